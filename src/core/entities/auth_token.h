@@ -1,0 +1,25 @@
+#pragma once
+
+#include "json.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace tallivo {
+
+// The session token; replaced as a whole, never changed in place.
+struct AuthToken {
+    QString accessToken;  // empty when there is none
+    QString refreshToken; // empty when there is none
+    qint64 expiresIn = -1;
+    QDateTime expirationDate; // local time
+
+    // From a successful token response. expires_in missing or null gives -1; the expiry is now
+    // plus expiresIn seconds. Throws TypeError for a body that is not an object, a token text that
+    // is missing or not text, or an expires_in that is not an integer.
+    static AuthToken fromTokenResponse(const Json &body, const QDateTime &now);
+
+    bool operator==(const AuthToken &) const = default;
+};
+
+} // namespace tallivo

@@ -1,0 +1,1 @@
+#include "check_in_out_guest.h"

@@ -1,0 +1,1 @@
+#include "escort_checkin_mode.h"

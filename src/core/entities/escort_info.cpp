@@ -1,0 +1,1 @@
+#include "escort_info.h"

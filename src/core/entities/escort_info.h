@@ -1,0 +1,28 @@
+#pragma once
+
+#include "json.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tallivo {
+
+// One escort person of a registration.
+struct EscortInfo {
+    std::optional<qint64> number;
+    std::optional<QString> firstName;
+    std::optional<QString> lastName;
+    std::optional<bool> checkedIn;
+    std::optional<bool> checkedOut;
+    std::optional<Json> presentDates; // a JSON array when present; only its size is used
+
+    // checkedIn is true and checkedOut is not true.
+    bool isCheckedIn() const;
+    // Number of entries of presentDates, 0 when absent.
+    qint64 presentDatesCount() const;
+
+    static EscortInfo fromJson(const Json &object);
+};
+
+} // namespace tallivo

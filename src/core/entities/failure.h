@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+namespace tallivo {
+
+// Base of every ordinary failure: transport errors, bodies that are not JSON or cannot be read,
+// store failures and failures raised with a message. Handlers that "catch ordinary failures"
+// catch this type; TypeError deliberately does not derive from it.
+class Failure : public std::exception {
+public:
+    explicit Failure(QString description);
+    const char *what() const noexcept override { return m_what.c_str(); }
+    // The text shown after a screen's prefix, e.g. "Exception: Ungültige Eingabe".
+    const QString &description() const noexcept { return m_description; }
+
+private:
+    QString m_description;
+    std::string m_what;
+};
+
+// No usable HTTP answer: no connection, name resolution, TLS, connection closed early.
+class TransportFailure : public Failure {
+public:
+    using Failure::Failure;
+};
+
+// A body that cannot be read as text in its charset, is not JSON, or is not a JSON object.
+class FormatFailure : public Failure {
+public:
+    using Failure::Failure;
+};
+
+// The key-value store or the credential storage could not be opened, read or written.
+class StoreFailure : public Failure {
+public:
+    using Failure::Failure;
+};
+
+// A failure raised with a message by the program's own checks; described as "Exception: " + message.
+class MessageFailure : public Failure {
+public:
+    explicit MessageFailure(const QString &message);
+    const QString &message() const noexcept { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A decoded value of the wrong kind, or a required value that is missing. A failure of its own
+// kind: it is not an ordinary Failure.
+class TypeError : public std::exception {
+public:
+    explicit TypeError(QString description);
+    const char *what() const noexcept override { return m_what.c_str(); }
+    const QString &description() const noexcept { return m_description; }
+
+private:
+    QString m_description;
+    std::string m_what;
+};
+
+} // namespace tallivo

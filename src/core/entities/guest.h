@@ -1,0 +1,25 @@
+#pragma once
+
+#include "escort_info.h"
+#include "json.h"
+#include "user_account.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tallivo {
+
+// One registration found by guest search.
+struct Guest {
+    std::optional<QString> id;
+    std::optional<qint64> visitorCount;
+    std::optional<qint64> checkinCount;
+    std::optional<QList<EscortInfo>> escortPersons; // absent differs from empty
+    std::optional<UserAccount> userAccount;
+
+    static Guest fromJson(const Json &object);
+};
+
+} // namespace tallivo

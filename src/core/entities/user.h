@@ -1,0 +1,12 @@
+#pragma once
+
+#include "json.h"
+
+namespace tallivo {
+
+// Keeps no field; decoding only verifies the kinds.
+struct User {
+    static User fromJson(const Json &object);
+};
+
+} // namespace tallivo

@@ -1,0 +1,1 @@
+#include "keychain_credential_store.h"

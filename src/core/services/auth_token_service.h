@@ -1,0 +1,25 @@
+#pragma once
+
+#include "../entities/auth_token.h"
+#include "service_context.h"
+
+#include <QCoroTask>
+
+namespace tallivo {
+
+class AuthTokenService {
+public:
+    explicit AuthTokenService(ServiceContext context);
+
+    // Absent keys give the empty token (empty texts, expiresIn -1, expiry 1 ms before the epoch).
+    QCoro::Task<AuthToken> getAuthToken();
+    // Completes once the writes are issued, without waiting for persistence.
+    QCoro::Task<void> saveAuthToken(AuthToken token);
+    // Removes the four token keys one after another, each completed before the next.
+    QCoro::Task<void> clearAuthToken();
+
+private:
+    ServiceContext m_context;
+};
+
+} // namespace tallivo

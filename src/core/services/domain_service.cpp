@@ -1,0 +1,1 @@
+#include "domain_service.h"

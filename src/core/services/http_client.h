@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace tallivo {
+
+struct HttpResponse {
+    int statusCode = 0;
+    // Lower-case header names; repeated headers joined with ",".
+    QMap<QByteArray, QByteArray> headers;
+    QByteArray body;
+
+    // The body decoded by the charset of the Content-Type (ISO-8859-1 when none or unknown).
+    // Throws FormatFailure when the bytes are not valid in that encoding.
+    QString text() const;
+};
+
+struct HttpRequest {
+    QByteArray method; // "GET", "POST"
+    QUrl url;
+    // Sent in this order. Where there is a body, "; charset=utf-8" is added to Content-Type.
+    QList<QPair<QByteArray, QByteArray>> headers;
+    std::optional<QByteArray> body;
+};
+
+// The process-wide HTTP client over one QNetworkAccessManager: TLS always verified (system CAs plus
+// the configured extra CAs), at most 5 redirects, no time-out, nothing retried.
+class HttpClient : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpClient(QList<QSslCertificate> extraCaCertificates = {}, QObject *parent = nullptr);
+    ~HttpClient() override;
+
+    // Throws TransportFailure when no response arrives. Any status is a response.
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    QNetworkAccessManager *networkAccessManager() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// The form encoding of the token endpoint: UTF-8 percent-encoding with "+" for a space.
+QByteArray encodeForm(const QList<QPair<QString, QString>> &fields);
+// An identifier as one path segment: everything outside RFC 3986's unreserved set percent-encoded.
+QString encodePathSegment(const QString &segment);
+
+} // namespace tallivo
