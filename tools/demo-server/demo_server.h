@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+namespace tallivo::demo {
+
+// One request as the server received it.
+struct RecordedRequest {
+    QByteArray method;                            // "GET", "POST"
+    QByteArray path;                              // as sent, percent-encoding kept, without query
+    QByteArray query;                             // without "?"
+    QList<QPair<QByteArray, QByteArray>> headers; // as received (names as sent)
+    QByteArray body;
+
+    // Case-insensitive header lookup; empty when absent.
+    QByteArray header(const QByteArray &name) const;
+};
+
+struct DemoServerOptions {
+    // Seed data (events, registrations, accounts). Empty: the bundled seed.
+    QString seedFile;
+    // Lifetime in seconds that the token endpoint grants.
+    qint64 tokenLifetimeSeconds = 86400;
+    QString clientId = QStringLiteral("tallivo-scanner");
+    QString clientSecret = QStringLiteral("demo-client-secret");
+    // Where the CA and server certificate are made (with the openssl CLI) when not present.
+    // Empty: a directory in the build tree / the user's cache.
+    QString certificateDir;
+};
+
+// The reference event server over TLS on 127.0.0.1 (certificate valid for localhost and 127.0.0.1).
+// Two environments share one server: the "Produktiv" base URL is https://localhost:PORT/ and the
+// "Test" base URL is https://localhost:PORT/test/; each has its own data and accounts.
+class DemoServer : public QObject {
+    Q_OBJECT
+public:
+    explicit DemoServer(DemoServerOptions options = {}, QObject *parent = nullptr);
+    ~DemoServer() override;
+
+    // Listens on port (0: any free port). False with a message on stderr when it cannot.
+    bool start(quint16 port = 0);
+
+    QUrl baseUrl() const;     // "Produktiv"
+    QUrl testBaseUrl() const; // "Test"
+    QString caCertificateFile() const;
+    const DemoServerOptions &options() const;
+
+    // Requests in arrival order, for assertions.
+    QList<RecordedRequest> requests() const;
+    void clearRequests();
+
+    // The next request whose path (without the base URL's path prefix, e.g.
+    // "apiExtern/events/search") matches is answered with this instead of the normal handling.
+    void respondNextOnce(const QByteArray &path, int status, const QByteArray &body,
+                         const QList<QPair<QByteArray, QByteArray>> &headers = {
+                             {"Content-Type", "application/json"}});
+    // The next request to the path gets its connection closed without an answer.
+    void dropNextOnce(const QByteArray &path);
+
+    // A valid token pair for the account, as if it had signed in (for tests).
+    QPair<QString, QString> issueTokens(const QString &email, qint64 lifetimeSeconds = -1);
+    // Makes an issued access token expired, so the next use gets "invalid_token".
+    void expireAccessToken(const QString &accessToken);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace tallivo::demo
