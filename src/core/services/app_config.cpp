@@ -1,1 +1,125 @@
 #include "app_config.h"
+
+#include "logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSslCertificate>
+#include <QUrl>
+
+namespace tallivo {
+
+namespace {
+
+[[noreturn]] void fail(const char *key, const QString &problem) {
+    throw ConfigError(QStringLiteral("%1: %2").arg(QLatin1String(key), problem).toStdString());
+}
+
+// Every request path is appended to a base URL as text, so anything but a plain https address
+// whose path ends in "/" would send requests somewhere else than intended.
+void checkBaseUrl(const char *key, const QString &value) {
+    const QUrl url(value, QUrl::StrictMode);
+    const bool ok = url.isValid() && url.scheme() == QLatin1String("https") &&
+                    !url.host().isEmpty() && !url.hasQuery() && !url.hasFragment() &&
+                    value.endsWith(QLatin1Char('/'));
+    if (!ok) {
+        fail(key, QStringLiteral("\"%1\" is not an absolute https URL ending in \"/\"").arg(value));
+    }
+}
+
+QList<QSslCertificate> readCaFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail("extraCaCertificates",
+             QStringLiteral("cannot read \"%1\": %2").arg(path, file.errorString()));
+    }
+    const QList<QSslCertificate> certificates =
+        QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    if (certificates.isEmpty()) {
+        fail("extraCaCertificates", QStringLiteral("no PEM certificate in \"%1\"").arg(path));
+    }
+    return certificates;
+}
+
+} // namespace
+
+AppConfig AppConfig::buildDefaults() {
+    AppConfig config;
+    config.testBaseUrl = QStringLiteral(TALLIVO_TEST_BASE_URL);
+    config.prodBaseUrl = QStringLiteral(TALLIVO_PROD_BASE_URL);
+    config.oauthClientId = QStringLiteral(TALLIVO_OAUTH_CLIENT_ID);
+    config.oauthClientSecret = QStringLiteral(TALLIVO_OAUTH_CLIENT_SECRET);
+    config.appInfoSiteUrl = QStringLiteral(TALLIVO_APP_INFO_SITE_URL);
+    return config;
+}
+
+AppConfig AppConfig::load() {
+    const QString path = qEnvironmentVariable("TALLIVO_SCANNER_CONFIG");
+    if (path.isEmpty()) {
+        AppConfig config = buildDefaults();
+        config.validate();
+        return config;
+    }
+    return loadFile(path, buildDefaults());
+}
+
+AppConfig AppConfig::loadFile(const QString &path, AppConfig defaults) {
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) {
+        fail("TALLIVO_SCANNER_CONFIG", QStringLiteral("cannot read \"%1\"").arg(path));
+    }
+    QSettings ini(path, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError) {
+        fail("TALLIVO_SCANNER_CONFIG", QStringLiteral("\"%1\" is not a valid INI file").arg(path));
+    }
+
+    AppConfig config = std::move(defaults);
+    const auto override = [&ini](const char *key, QString &field) {
+        const QString name = QLatin1String(key);
+        if (ini.contains(name)) {
+            field = ini.value(name).toString();
+        }
+    };
+    override("testBaseUrl", config.testBaseUrl);
+    override("prodBaseUrl", config.prodBaseUrl);
+    override("oauthClientId", config.oauthClientId);
+    override("oauthClientSecret", config.oauthClientSecret);
+    override("appInfoSiteUrl", config.appInfoSiteUrl);
+    if (ini.contains(QStringLiteral("extraCaCertificates"))) {
+        // A relative file name is meant relative to the file that names it, not to wherever the
+        // program happens to be started.
+        const QDir base = info.absoluteDir();
+        config.extraCaCertificates.clear();
+        for (const QString &entry :
+             ini.value(QStringLiteral("extraCaCertificates")).toStringList()) {
+            const QString trimmed = entry.trimmed();
+            if (!trimmed.isEmpty()) {
+                config.extraCaCertificates.append(QDir::cleanPath(base.absoluteFilePath(trimmed)));
+            }
+        }
+    }
+    config.validate();
+    qCInfo(lcHttp).noquote() << "configuration read from" << path;
+    return config;
+}
+
+void AppConfig::validate() const {
+    checkBaseUrl("testBaseUrl", testBaseUrl);
+    checkBaseUrl("prodBaseUrl", prodBaseUrl);
+    checkBaseUrl("appInfoSiteUrl", appInfoSiteUrl);
+    for (const QString &path : extraCaCertificates) {
+        readCaFile(path);
+    }
+}
+
+QList<QSslCertificate> AppConfig::caCertificates() const {
+    QList<QSslCertificate> certificates;
+    for (const QString &path : extraCaCertificates) {
+        certificates += readCaFile(path);
+    }
+    return certificates;
+}
+
+} // namespace tallivo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +36,8 @@ struct AppConfig {
     // Throws ConfigError when a base URL is not absolute https ending in "/", or a CA file
     // cannot be read.
     void validate() const;
+    // The certificates of extraCaCertificates, for HttpClient. Throws ConfigError like validate().
+    QList<QSslCertificate> caCertificates() const;
 };
 
 } // namespace tallivo

@@ -1,1 +1,61 @@
 #include "check_in_service.h"
+
+#include "auth_token_service.h"
+#include "domain_service.h"
+#include "service_request.h"
+
+#include <QDateTime>
+
+namespace tallivo {
+
+namespace {
+
+QUrl visitorUrl(const QString &baseUrl, const QString &visitorId, const QString &action) {
+    return endpointUrl(baseUrl, QStringLiteral("apiExtern/events/visitors/") +
+                                    encodePathSegment(visitorId) + QLatin1Char('/') + action);
+}
+
+OrderedJson guestArray(const QList<CheckInOutGuest> &guests) {
+    OrderedJson array = OrderedJson::array();
+    for (const CheckInOutGuest &guest : guests) {
+        array.push_back(guest.toJson());
+    }
+    return array;
+}
+
+} // namespace
+
+CheckInService::CheckInService(ServiceContext context)
+    : m_context(context) {}
+
+QCoro::Task<HttpResponse> CheckInService::sendVisitorInfoRequest(QString visitorId) {
+    const ServiceContext context = m_context;
+    DomainService domainService(context);
+    AuthTokenService authTokenService(context);
+    const QString baseUrl = co_await domainService.getDomain();
+    const QUrl url = visitorUrl(baseUrl, visitorId, QStringLiteral("checkin"));
+    const AuthToken token = co_await authTokenService.getAuthToken();
+    co_return co_await context.http->send(bearerRequest(
+        "GET", url, "application/x-www-form-urlencoded", token.accessToken, std::nullopt));
+}
+
+QCoro::Task<HttpResponse> CheckInService::checkInOutVisitor(QString visitorId,
+                                                            QList<CheckInOutGuest> checkinGuests,
+                                                            QList<CheckInOutGuest> checkoutGuests) {
+    const ServiceContext context = m_context;
+    DomainService domainService(context);
+    AuthTokenService authTokenService(context);
+    const QString baseUrl = co_await domainService.getDomain();
+    const QUrl url = visitorUrl(baseUrl, visitorId, QStringLiteral("checkInOut"));
+    const AuthToken token = co_await authTokenService.getAuthToken();
+    OrderedJson body = OrderedJson::object();
+    body["printLabels"] = true;
+    body["internalNote"] = "";
+    body["checkinDate"] = QDateTime::currentMSecsSinceEpoch();
+    body["checkinGuests"] = guestArray(checkinGuests);
+    body["checkoutGuests"] = guestArray(checkoutGuests);
+    co_return co_await context.http->send(
+        bearerRequest("POST", url, "application/json", token.accessToken, std::move(body)));
+}
+
+} // namespace tallivo

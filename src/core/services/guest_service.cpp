@@ -1,1 +1,30 @@
 #include "guest_service.h"
+
+#include "auth_token_service.h"
+#include "domain_service.h"
+#include "service_request.h"
+
+namespace tallivo {
+
+GuestService::GuestService(ServiceContext context)
+    : m_context(context) {}
+
+QCoro::Task<QList<Guest>> GuestService::searchGuests(QString eventId, QString name) {
+    const ServiceContext context = m_context;
+    DomainService domainService(context);
+    AuthTokenService authTokenService(context);
+    const QString baseUrl = co_await domainService.getDomain();
+    const QUrl url =
+        endpointUrl(baseUrl, QStringLiteral("apiExtern/events/") + encodePathSegment(eventId) +
+                                 QStringLiteral("/visitors/search"));
+    const AuthToken token = co_await authTokenService.getAuthToken();
+    OrderedJson body = OrderedJson::object();
+    body["status"] =
+        OrderedJson::array({"CONFIRMED", "APPEARED", "OPEN", "ADDED", "INVITED", "DECLINED"});
+    body["name"] = name.toStdString();
+    const HttpResponse response = co_await context.http->send(
+        bearerRequest("POST", url, "application/json", token.accessToken, std::move(body)));
+    co_return decodeListing(response, &Guest::fromJson);
+}
+
+} // namespace tallivo

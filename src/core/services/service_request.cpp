@@ -1,0 +1,51 @@
+#include "service_request.h"
+
+namespace tallivo {
+
+QUrl endpointUrl(const QString &baseUrl, const QString &path) {
+    const QString text = baseUrl + path;
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid()) {
+        throw FormatFailure(QStringLiteral("Invalid URL: %1").arg(url.errorString()));
+    }
+    return url;
+}
+
+HttpRequest bearerRequest(QByteArray method, QUrl url, QByteArray contentType,
+                          const QString &accessToken, std::optional<OrderedJson> body) {
+    HttpRequest request;
+    request.method = std::move(method);
+    request.url = std::move(url);
+    request.headers = {{"Content-Type", std::move(contentType)},
+                       {"authorization", "Bearer " + accessToken.toUtf8()}};
+    if (body) {
+        const std::string text = body->dump(-1, ' ', false, Json::error_handler_t::replace);
+        request.body = QByteArray(text.data(), qsizetype(text.size()));
+    }
+    return request;
+}
+
+Json listingItems(const HttpResponse &response) {
+    const QString text = response.text();
+    Json document;
+    try {
+        document = Json::parse(text.toStdString());
+    } catch (const Json::parse_error &) {
+        throw FormatFailure(QStringLiteral("The answer is not JSON"));
+    }
+    if (!document.is_object()) {
+        throw TypeError(QStringLiteral("The answer is not an object"));
+    }
+    const auto items = document.find("items");
+    if (items == document.end() || !items->is_array()) {
+        throw TypeError(QStringLiteral("items: not a list"));
+    }
+    for (const Json &item : *items) {
+        if (!item.is_object()) {
+            throw TypeError(QStringLiteral("items: an element is not an object"));
+        }
+    }
+    return std::move(*items);
+}
+
+} // namespace tallivo
