@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tallivo::demo {
+
+struct BadgeContent {
+    QString name;
+    QString company;
+    QString eventName;
+    QString ticketCode;
+};
+
+// An A6 name badge as PDF. Drawn with QPdfWriter when a QGuiApplication exists; otherwise a
+// minimal hand-written PDF, so that servers inside GUI-less test programs still answer.
+QByteArray badgePdf(const BadgeContent &content);
+
+// The page a server sends where it has no badge to give.
+QByteArray noBadgePage();
+
+} // namespace tallivo::demo
