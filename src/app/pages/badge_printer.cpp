@@ -1,0 +1,83 @@
+#include "badge_printer.h"
+
+#include "entities/failure.h"
+#include "platform/print_service.h"
+#include "services/detached.h"
+#include "services/domain_service.h"
+#include "services/http_client.h"
+#include "services/logging.h"
+
+namespace tallivo {
+
+namespace {
+
+const QString noBadgeText = QStringLiteral("Kein Namenschild zum drucken verfügbar");
+
+} // namespace
+
+BadgePrinter::BadgePrinter(QObject *parent)
+    : QObject(parent) {}
+
+QString BadgePrinter::badgeAddress(const QString &baseUrl, const QString &labelPath) {
+    return baseUrl + labelPath;
+}
+
+QCoro::Task<void> BadgePrinter::onPrintLabelButtonPressed(QString labelPath) {
+    QPointer self(this);
+    if (!m_context) {
+        qCWarning(lcPrint) << "Badge print pressed without an application context";
+        co_return;
+    }
+    QString baseUrl;
+    try {
+        baseUrl = co_await DomainService(m_context->services()).getDomain();
+    } catch (const Failure &failure) {
+        qCWarning(lcPrint).noquote()
+            << "Badge print: base URL unavailable:" << failure.description();
+        co_return;
+    }
+    if (!self || !m_context)
+        co_return;
+    startDetached(printUsingPrinting(badgeAddress(baseUrl, labelPath)), "badge print");
+}
+
+QCoro::Task<void> BadgePrinter::printUsingPrinting(QString address) {
+    QPointer self(this);
+    if (!m_context)
+        co_return;
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative()) {
+        qCWarning(lcPrint).noquote() << "Badge print: malformed address:" << url.errorString();
+        co_return;
+    }
+    HttpRequest request;
+    request.method = "GET";
+    request.url = url;
+    HttpResponse response;
+    QString text;
+    try {
+        response = co_await m_context->services().http->send(std::move(request));
+        if (!self || !m_context)
+            co_return;
+        text = response.text();
+    } catch (const Failure &failure) {
+        qCWarning(lcPrint).noquote() << "Badge download failed:" << failure.description();
+        co_return;
+    }
+    qCDebug(lcPrint) << "Badge download answered with status" << response.statusCode;
+    if (text.contains(QLatin1String("doctype"))) {
+        if (m_snackbarManager)
+            m_snackbarManager->showSnackBar(noBadgeText, true);
+        qCInfo(lcPrint).noquote() << noBadgeText;
+        co_return;
+    }
+    PrintService *printService = m_context->printService();
+    if (!printService) {
+        qCWarning(lcPrint) << "Badge print: no print service";
+        co_return;
+    }
+    const bool printed = co_await printService->printPdf(response.body, QStringLiteral("Document"));
+    qCDebug(lcPrint) << "Print dialog closed; printed:" << printed;
+}
+
+} // namespace tallivo

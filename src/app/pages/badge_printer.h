@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app_context.h"
+#include "snackbar_manager_state.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+namespace tallivo {
+
+// Name badge printing for the screens that offer "Namenschild drucken". A screen state owns one
+// and hands it its context and banner host. The download goes to the base URL without the session
+// token; a body holding "doctype" means that there is no badge.
+class BadgePrinter : public QObject {
+    Q_OBJECT
+public:
+    explicit BadgePrinter(QObject *parent = nullptr);
+
+    void setContext(AppContext *context) { m_context = context; }
+    void setSnackbarManager(SnackbarManagerState *manager) { m_snackbarManager = manager; }
+
+    // Base URL and label path joined as they are: nothing inserted, removed or escaped.
+    static QString badgeAddress(const QString &baseUrl, const QString &labelPath);
+
+    // Reads the base URL anew and starts printUsingPrinting for the badge address without waiting
+    // for it. Completes once the download has been started (or could not be: a diagnostic line).
+    QCoro::Task<void> onPrintLabelButtonPressed(QString labelPath);
+
+    // GET without any header; "doctype" in the body as text: the banner; otherwise the bytes to
+    // the print dialog. Failures of the download end here with a diagnostic line only.
+    QCoro::Task<void> printUsingPrinting(QString address);
+
+private:
+    QPointer<AppContext> m_context;
+    QPointer<SnackbarManagerState> m_snackbarManager;
+};
+
+} // namespace tallivo

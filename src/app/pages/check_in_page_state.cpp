@@ -1,0 +1,517 @@
+#include "check_in_page_state.h"
+
+#include "entities/failure.h"
+#include "entities/scanner_settings.h"
+#include "services/check_in_service.h"
+#include "services/detached.h"
+#include "services/logging.h"
+#include "services/scanner_settings_service.h"
+
+#include <exception>
+
+namespace tallivo {
+
+namespace {
+
+const QString lookupFailurePrefix = QStringLiteral("Kein gültiges Ticket gefunden: ");
+const QString expiredTokenMessage =
+    QStringLiteral("Sicherheits Token abgelaufen. Bitte nochmal versuchen");
+const QString unreadableSettingsMessage =
+    QStringLiteral("Die Scanner-Einstellungen konnten nicht gelesen werden. Bitte im Tab "
+                   "SETTINGS die Einstellungen neu auswählen.");
+
+// A scanned text whose first "?" stands before the code's start.
+class UncuttableScanFailure : public Failure {
+public:
+    UncuttableScanFailure()
+        : Failure(QStringLiteral("Der gescannte Text enthält ein „?“ vor dem Ticket-Code.")) {}
+};
+
+// The German sentence shown for a fault; the technical description goes to the console only.
+QString describeFault(std::exception_ptr fault) {
+    try {
+        std::rethrow_exception(fault);
+    } catch (const MessageFailure &failure) {
+        return failure.description();
+    } catch (const UncuttableScanFailure &failure) {
+        return failure.description();
+    } catch (const TransportFailure &failure) {
+        qCWarning(lcCheckIn).noquote() << "No answer:" << failure.description();
+        return QStringLiteral("Keine Verbindung zum Server.");
+    } catch (const FormatFailure &failure) {
+        qCWarning(lcCheckIn).noquote() << "Unreadable answer:" << failure.description();
+        return QStringLiteral("Die Antwort des Servers ist unlesbar.");
+    } catch (const StoreFailure &failure) {
+        qCWarning(lcCheckIn).noquote() << "Store failure:" << failure.description();
+        return QStringLiteral("Die gespeicherten Daten der App konnten nicht gelesen werden.");
+    } catch (const TypeError &error) {
+        qCWarning(lcCheckIn).noquote() << "Unexpected answer:" << error.description();
+        return QStringLiteral("Die Antwort des Servers enthält unerwartete Daten.");
+    } catch (const Failure &failure) {
+        qCWarning(lcCheckIn).noquote() << "Failure:" << failure.description();
+    } catch (const std::exception &error) {
+        qCWarning(lcCheckIn) << "Unexpected error:" << error.what();
+    } catch (...) {
+        qCWarning(lcCheckIn) << "Unexpected error of unknown kind";
+    }
+    return QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.");
+}
+
+Json decodeObject(const QString &text) {
+    const QByteArray utf8 = text.toUtf8();
+    Json value = Json::parse(utf8.begin(), utf8.end(), nullptr, false);
+    if (value.is_discarded())
+        throw FormatFailure(QStringLiteral("The body is not JSON"));
+    if (!value.is_object())
+        throw FormatFailure(QStringLiteral("The body is not a JSON object"));
+    return value;
+}
+
+// labelAsset.defaultImagePath of a successful answer; empty without labelAsset.
+QString labelPathOf(const Json &object) {
+    const auto asset = object.find("labelAsset");
+    if (asset == object.end() || asset->is_null())
+        return {};
+    if (!asset->is_object())
+        throw TypeError(QStringLiteral("labelAsset is not an object"));
+    const auto path = asset->find("defaultImagePath");
+    if (path == asset->end() || !path->is_string())
+        throw TypeError(QStringLiteral("labelAsset.defaultImagePath is not a text"));
+    return QString::fromStdString(path->get<std::string>());
+}
+
+QString fullNameOf(const std::optional<QString> &first, const std::optional<QString> &last) {
+    if (first && last)
+        return *first + QLatin1Char(' ') + *last;
+    if (first)
+        return *first;
+    if (last)
+        return *last;
+    return {};
+}
+
+} // namespace
+
+CheckInPageState::CheckInPageState(QObject *parent)
+    : QObject(parent)
+    , m_badgePrinter(new BadgePrinter(this))
+    , m_guestList(new GuestListModel(this)) {
+    connect(m_guestList, &GuestListModel::countChanged, this, &CheckInPageState::viewChanged);
+}
+
+CheckInPageState::~CheckInPageState() = default;
+
+QString CheckInPageState::extractCodeOldPattern(const QString &scannedText) {
+    static const QString marker = QStringLiteral("checkin/");
+    const qsizetype start = scannedText.indexOf(marker);
+    if (start < 0)
+        return {};
+    const qsizetype codeStart = start + marker.size();
+    const qsizetype query = scannedText.indexOf(QLatin1Char('?'));
+    if (query < 0)
+        return scannedText.mid(codeStart);
+    if (query < codeStart)
+        throw UncuttableScanFailure();
+    return scannedText.mid(codeStart, query - codeStart);
+}
+
+void CheckInPageState::setContext(AppContext *context) {
+    if (m_context == context)
+        return;
+    m_context = context;
+    m_badgePrinter->setContext(context);
+    emit contextChanged();
+}
+
+void CheckInPageState::setAuthCheck(AuthCheckState *authCheck) {
+    if (m_authCheck == authCheck)
+        return;
+    m_authCheck = authCheck;
+    emit authCheckChanged();
+}
+
+void CheckInPageState::setSnackbarManager(SnackbarManagerState *manager) {
+    if (m_snackbarManager == manager)
+        return;
+    m_snackbarManager = manager;
+    m_badgePrinter->setSnackbarManager(manager);
+    emit snackbarManagerChanged();
+}
+
+void CheckInPageState::setScanText(const QString &text) {
+    if (m_scanText == text)
+        return;
+    m_scanText = text;
+    emit scanTextChanged();
+}
+
+void CheckInPageState::submitScan(const QString &scannedText) {
+    if (m_showsError)
+        return;
+    startDetached(onScanSubmitted(scannedText), "scan");
+}
+
+QCoro::Task<void> CheckInPageState::onScanSubmitted(QString scannedText) {
+    QPointer self(this);
+    if (!m_context) {
+        qCWarning(lcCheckIn) << "Scan without an application context";
+        co_return;
+    }
+    ScannerSettings settings;
+    bool settingsRead = true;
+    try {
+        settings = co_await ScannerSettingsService(m_context->services()).getScannerSettings();
+    } catch (...) {
+        settingsRead = false;
+        qCWarning(lcCheckIn) << "Scanner settings unreadable:"
+                             << describeFault(std::current_exception());
+    }
+    if (!self)
+        co_return;
+
+    m_guestInfo.reset();
+    m_guestList->clear();
+    m_showsGuestInfo = false;
+    m_showsError = false;
+    m_errorMessage.clear();
+    m_eventInternalNote.clear();
+    m_internalNote.clear();
+    m_showsSuccess = false;
+    m_labelPath.clear();
+    if (!settingsRead) {
+        // Without the modes the scan cannot be judged; say where to repair them.
+        emit viewChanged();
+        showError(unreadableSettingsMessage);
+        co_return;
+    }
+    m_isProcessing = true;
+    m_checkinMode = settings.checkinMode;
+    m_escortCheckinMode = settings.escortCheckinMode;
+    emit viewChanged();
+
+    std::exception_ptr fault;
+    try {
+        const QString code = extractCodeOldPattern(scannedText);
+        if (code.isEmpty())
+            throw MessageFailure(QStringLiteral("Ungültige Eingabe"));
+        qCInfo(lcCheckIn).noquote() << "Looking up ticket code" << code;
+        const HttpResponse response = co_await getGuestInfo(code);
+        if (!self)
+            co_return;
+        qCInfo(lcCheckIn) << "Visitor information answered with status" << response.statusCode;
+        const QString text = response.text();
+        if (text.contains(QLatin1String("invalid_token"))) {
+            startCheckTokenValidity();
+            throw MessageFailure(expiredTokenMessage);
+        }
+        const Json object = decodeObject(text);
+        if (response.statusCode != 200)
+            throw MessageFailure(QStringLiteral("Keinen Gast für diese ID gefunden"));
+        m_scannedCode = code;
+        GuestInfo info = GuestInfo::fromJson(object);
+
+        m_guestList->setElements(getGuestList(info));
+        m_eventInternalNote = info.eventInternalNote.value_or(QString());
+        m_internalNote = info.internalNote.value_or(QString());
+        const std::optional<qint64> visitorCount = info.visitorCount;
+        m_guestInfo = std::move(info);
+        emit viewChanged();
+
+        startAutomaticAction(visitorCount.value_or(0));
+    } catch (...) {
+        fault = std::current_exception();
+    }
+    if (fault)
+        showError(lookupFailurePrefix + describeFault(fault));
+    m_isProcessing = false;
+    emit viewChanged();
+}
+
+void CheckInPageState::startAutomaticAction(qint64 visitorCount) {
+    if (visitorCount < 1)
+        return;
+    switch (m_escortCheckinMode) {
+    case EscortCheckinMode::manualSelection:
+        if (visitorCount >= 2) {
+            displayGuestInfo();
+            return;
+        }
+        [[fallthrough]];
+    case EscortCheckinMode::mainGuestOnly:
+        switch (m_checkinMode) {
+        case CheckinMode::checkIn:
+            startDetached(checkInMainGuest(), "check-in of the main guest");
+            return;
+        case CheckinMode::checkOut:
+            startDetached(checkOutMainGuest(), "check-out of the main guest");
+            return;
+        case CheckinMode::checkInAndOut:
+            startDetached(checkInOutMainGuest(), "check-in/out of the main guest");
+            return;
+        }
+        return;
+    case EscortCheckinMode::all:
+        switch (m_checkinMode) {
+        case CheckinMode::checkIn:
+            startDetached(checkInAll(), "check-in of everyone");
+            return;
+        case CheckinMode::checkOut:
+            startDetached(checkOutAll(), "check-out of everyone");
+            return;
+        case CheckinMode::checkInAndOut:
+            startDetached(checkInOutAll(), "check-in/out of everyone");
+            return;
+        }
+        return;
+    }
+}
+
+QCoro::Task<HttpResponse> CheckInPageState::getGuestInfo(QString code) {
+    return CheckInService(m_context->services()).sendVisitorInfoRequest(std::move(code));
+}
+
+QList<GuestListElement> CheckInPageState::getGuestList(const GuestInfo &info) {
+    QList<GuestListElement> rows;
+    GuestListElement main;
+    main.fullName = fullNameOf(info.firstName, info.lastName);
+    if (!info.firstName && !info.lastName)
+        main.fullName = info.email.value_or(QString());
+    main.isCheckedIn =
+        info.mainGuestCheckedIn.value_or(false) && !info.mainGuestCheckedOut.value_or(false);
+    main.isEscort = false;
+    main.checkins = info.mainGuestPresentDates && info.mainGuestPresentDates->is_array()
+                        ? qint64(info.mainGuestPresentDates->size())
+                        : 0;
+    rows.append(main);
+    for (const EscortInfo &escort : info.escortPersons.value_or(QList<EscortInfo>())) {
+        GuestListElement row;
+        row.fullName = fullNameOf(escort.firstName, escort.lastName);
+        row.isCheckedIn = escort.isCheckedIn();
+        row.isEscort = true;
+        if (escort.number)
+            row.escortNumber = *escort.number + 1;
+        row.checkins = escort.presentDatesCount();
+        rows.append(row);
+    }
+    return rows;
+}
+
+CheckInOutGuest CheckInPageState::itemForRow(qsizetype row) {
+    return row == 0 ? CheckInOutGuest::forMainGuest() : CheckInOutGuest::forEscort(row - 1);
+}
+
+void CheckInPageState::buildCheckInAndOutLists(bool checkIn, bool checkOut, bool mainGuestOnly) {
+    m_checkinGuests.clear();
+    m_checkoutGuests.clear();
+    const QList<GuestListElement> &rows = m_guestList->elements();
+    const qsizetype end = mainGuestOnly ? qMin<qsizetype>(1, rows.size()) : rows.size();
+    for (qsizetype row = 0; row < end; ++row) {
+        if (!rows[row].isCheckedIn && checkIn)
+            m_checkinGuests.append(itemForRow(row));
+        else if (rows[row].isCheckedIn && checkOut)
+            m_checkoutGuests.append(itemForRow(row));
+    }
+}
+
+void CheckInPageState::buildSelectedCheckInLists() {
+    m_checkinGuests.clear();
+    m_checkoutGuests.clear();
+    const QList<GuestListElement> &rows = m_guestList->elements();
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (rows[row].isSelected && !rows[row].isCheckedIn)
+            m_checkinGuests.append(itemForRow(row));
+    }
+}
+
+void CheckInPageState::buildSelectedCheckOutLists() {
+    m_checkinGuests.clear();
+    m_checkoutGuests.clear();
+    const QList<GuestListElement> &rows = m_guestList->elements();
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (rows[row].isSelected && rows[row].isCheckedIn)
+            m_checkoutGuests.append(itemForRow(row));
+    }
+}
+
+bool CheckInPageState::canCheckIn() {
+    if (!m_checkinGuests.isEmpty())
+        return true;
+    showError(QStringLiteral("Gast ist bereits eingecheckt."));
+    return false;
+}
+
+bool CheckInPageState::canCheckOut() {
+    if (!m_checkoutGuests.isEmpty())
+        return true;
+    showError(QStringLiteral("Gast ist bereits ausgecheckt."));
+    return false;
+}
+
+bool CheckInPageState::canCheckInOrOut() {
+    if (!m_checkinGuests.isEmpty() || !m_checkoutGuests.isEmpty())
+        return true;
+    showError(QStringLiteral("Fehler: Gast bereits ein oder ausgecheckt."));
+    return false;
+}
+
+QCoro::Task<void> CheckInPageState::runAutomatic(bool checkIn, bool checkOut, bool mainGuestOnly) {
+    QPointer self(this);
+    buildCheckInAndOutLists(checkIn, checkOut, mainGuestOnly);
+    const bool pass = checkIn && checkOut ? canCheckInOrOut()
+                      : checkIn           ? canCheckIn()
+                                          : canCheckOut();
+    if (!pass)
+        co_return;
+    co_await checkInOutCurrentLists();
+}
+
+QCoro::Task<void> CheckInPageState::checkInAll() {
+    return runAutomatic(true, false, false);
+}
+
+QCoro::Task<void> CheckInPageState::checkOutAll() {
+    return runAutomatic(false, true, false);
+}
+
+QCoro::Task<void> CheckInPageState::checkInOutAll() {
+    return runAutomatic(true, true, false);
+}
+
+QCoro::Task<void> CheckInPageState::checkInMainGuest() {
+    return runAutomatic(true, false, true);
+}
+
+QCoro::Task<void> CheckInPageState::checkOutMainGuest() {
+    return runAutomatic(false, true, true);
+}
+
+QCoro::Task<void> CheckInPageState::checkInOutMainGuest() {
+    return runAutomatic(true, true, true);
+}
+
+QCoro::Task<void> CheckInPageState::checkInOutCurrentLists() {
+    QPointer self(this);
+    if (!m_context)
+        co_return;
+    std::exception_ptr fault;
+    try {
+        const HttpResponse response =
+            co_await CheckInService(m_context->services())
+                .checkInOutVisitor(m_scannedCode, m_checkinGuests, m_checkoutGuests);
+        if (!self)
+            co_return;
+        qCInfo(lcCheckIn) << "Check-in/out answered with status" << response.statusCode;
+        const QString text = response.text();
+        if (text.contains(QLatin1String("invalid_token"))) {
+            startCheckTokenValidity();
+            throw MessageFailure(expiredTokenMessage);
+        }
+        const Json object = decodeObject(text);
+        if (response.statusCode != 200)
+            throw MessageFailure(QStringLiteral("Ein oder Auschecken ist fehlgeschlagen"));
+        const QString labelPath = labelPathOf(object);
+        m_labelPath = labelPath;
+        resetSuccessCheckInPage();
+    } catch (...) {
+        fault = std::current_exception();
+    }
+    if (fault)
+        showError(describeFault(fault));
+}
+
+void CheckInPageState::onCheckInPressed() {
+    buildSelectedCheckInLists();
+    if (canCheckInOrOut())
+        startDetached(checkInOutCurrentLists(), "check-in of the ticked persons");
+}
+
+void CheckInPageState::onCheckOutPressed() {
+    buildSelectedCheckOutLists();
+    if (canCheckInOrOut())
+        startDetached(checkInOutCurrentLists(), "check-out of the ticked persons");
+}
+
+void CheckInPageState::onCheckInAllPressed() {
+    if (m_guestInfo)
+        startDetached(checkInAll(), "check-in of everyone");
+}
+
+void CheckInPageState::onCheckOutAllPressed() {
+    if (m_guestInfo)
+        startDetached(checkOutAll(), "check-out of everyone");
+}
+
+void CheckInPageState::onPrintLabelButtonPressed() {
+    startDetached(printLabel(), "badge print");
+}
+
+QCoro::Task<void> CheckInPageState::printLabel() {
+    QPointer self(this);
+    co_await m_badgePrinter->onPrintLabelButtonPressed(m_labelPath);
+    if (!self)
+        co_return;
+    // The next ticket can be scanned while the download and the dialog are still pending.
+    emit focusScanFieldRequested();
+}
+
+void CheckInPageState::startCheckTokenValidity() {
+    if (m_authCheck)
+        m_authCheck->startCheckTokenValidity();
+    else
+        qCWarning(lcCheckIn) << "Expired token, but no session holder to check it";
+}
+
+void CheckInPageState::displayGuestInfo() {
+    m_showsGuestInfo = true;
+    emit viewChanged();
+    clearError();
+}
+
+void CheckInPageState::showError(const QString &message) {
+    qCInfo(lcCheckIn).noquote() << "Failure view:" << message;
+    m_showsGuestInfo = false;
+    m_errorMessage = message;
+    m_showsError = true;
+    emit viewChanged();
+    emit focusScanFieldRequested();
+}
+
+void CheckInPageState::clearError() {
+    m_errorMessage.clear();
+    m_showsError = false;
+    emit viewChanged();
+}
+
+void CheckInPageState::resetCheckInPage() {
+    m_guestInfo.reset();
+    m_guestList->clear();
+    m_showsGuestInfo = false;
+    setScanText(QString());
+    m_errorMessage.clear();
+    m_eventInternalNote.clear();
+    m_internalNote.clear();
+    m_showsError = false;
+    m_showsSuccess = false;
+    emit viewChanged();
+    emit focusScanFieldRequested();
+}
+
+void CheckInPageState::resetSuccessCheckInPage() {
+    m_guestInfo.reset();
+    m_guestList->clear();
+    m_showsGuestInfo = false;
+    setScanText(QString());
+    m_errorMessage.clear();
+    m_showsError = false;
+    m_showsSuccess = true;
+    emit viewChanged();
+    emit focusScanFieldRequested();
+}
+
+void CheckInPageState::onShowTicketDetailsPressed() {
+    m_showsGuestInfo = true;
+    m_showsError = false;
+    emit viewChanged();
+}
+
+} // namespace tallivo

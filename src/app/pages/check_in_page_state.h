@@ -1,0 +1,158 @@
+#pragma once
+
+#include "app_context.h"
+#include "auth_check_state.h"
+#include "badge_printer.h"
+#include "entities/check_in_out_guest.h"
+#include "entities/checkin_mode.h"
+#include "entities/escort_checkin_mode.h"
+#include "entities/guest_info.h"
+#include "guest_list_model.h"
+#include "services/http_client.h"
+#include "snackbar_manager_state.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace tallivo {
+
+// The CHECKIN tab: a scanned ticket text becomes a lookup of the visitor information, then either
+// the guest list for a manual choice or an automatic check-in/out, depending on the scanner
+// settings read at every scan. Requests are not serialised: each run applies its own outcome when
+// it arrives, so the last answer decides the view.
+class CheckInPageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(tallivo::AppContext *context READ context WRITE setContext NOTIFY contextChanged)
+    Q_PROPERTY(tallivo::AuthCheckState *authCheck READ authCheck WRITE setAuthCheck NOTIFY
+                   authCheckChanged)
+    Q_PROPERTY(tallivo::SnackbarManagerState *snackbarManager READ snackbarManager WRITE
+                   setSnackbarManager NOTIFY snackbarManagerChanged)
+    Q_PROPERTY(QString scanText READ scanText WRITE setScanText NOTIFY scanTextChanged)
+    Q_PROPERTY(tallivo::GuestListModel *guestList READ guestList CONSTANT)
+    Q_PROPERTY(bool showsGuestInfo READ showsGuestInfo NOTIFY viewChanged)
+    Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY viewChanged)
+    Q_PROPERTY(bool showsSuccess READ showsSuccess NOTIFY viewChanged)
+    Q_PROPERTY(bool showsError READ showsError NOTIFY viewChanged)
+    Q_PROPERTY(bool hasGuestRows READ hasGuestRows NOTIFY viewChanged)
+    Q_PROPERTY(QString labelPath READ labelPath NOTIFY viewChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY viewChanged)
+    Q_PROPERTY(QString eventInternalNote READ eventInternalNote NOTIFY viewChanged)
+    Q_PROPERTY(QString internalNote READ internalNote NOTIFY viewChanged)
+public:
+    explicit CheckInPageState(QObject *parent = nullptr);
+    ~CheckInPageState() override;
+
+    // The ticket code: what follows the first "checkin/" up to the first "?" of the whole text
+    // (or the end); empty without "checkin/". Throws a Failure when that "?" stands before the
+    // code's start, so that the text cannot be cut.
+    static QString extractCodeOldPattern(const QString &scannedText);
+
+    AppContext *context() const { return m_context; }
+    void setContext(AppContext *context);
+    AuthCheckState *authCheck() const { return m_authCheck; }
+    void setAuthCheck(AuthCheckState *authCheck);
+    SnackbarManagerState *snackbarManager() const { return m_snackbarManager; }
+    void setSnackbarManager(SnackbarManagerState *manager);
+
+    QString scanText() const { return m_scanText; }
+    void setScanText(const QString &text);
+    GuestListModel *guestList() const { return m_guestList; }
+    bool showsGuestInfo() const { return m_showsGuestInfo; }
+    bool isProcessing() const { return m_isProcessing; }
+    bool showsSuccess() const { return m_showsSuccess; }
+    bool showsError() const { return m_showsError; }
+    bool hasGuestRows() const { return !m_guestList->isEmpty(); }
+    QString labelPath() const { return m_labelPath; }
+    QString errorMessage() const { return m_errorMessage; }
+    QString eventInternalNote() const { return m_eventInternalNote; }
+    QString internalNote() const { return m_internalNote; }
+
+    CheckinMode checkinMode() const { return m_checkinMode; }
+    EscortCheckinMode escortCheckinMode() const { return m_escortCheckinMode; }
+    const std::optional<GuestInfo> &guestInfo() const { return m_guestInfo; }
+    const QList<CheckInOutGuest> &checkinGuests() const { return m_checkinGuests; }
+    const QList<CheckInOutGuest> &checkoutGuests() const { return m_checkoutGuests; }
+    QString scannedCode() const { return m_scannedCode; }
+
+    // What the view calls. A submit while the failure view is shown does nothing.
+    Q_INVOKABLE void submitScan(const QString &scannedText);
+    Q_INVOKABLE void onResetButtonPressed() { resetCheckInPage(); }
+    Q_INVOKABLE void onShowTicketDetailsPressed();
+    Q_INVOKABLE void onCheckInPressed();
+    Q_INVOKABLE void onCheckOutPressed();
+    Q_INVOKABLE void onCheckInAllPressed();
+    Q_INVOKABLE void onCheckOutAllPressed();
+    Q_INVOKABLE void onPrintLabelButtonPressed();
+
+    // The scan and its follow-ups; tests wait for them.
+    QCoro::Task<void> onScanSubmitted(QString scannedText);
+    QCoro::Task<HttpResponse> getGuestInfo(QString code);
+    QCoro::Task<void> checkInOutCurrentLists();
+    QCoro::Task<void> checkInAll();
+    QCoro::Task<void> checkOutAll();
+    QCoro::Task<void> checkInOutAll();
+    QCoro::Task<void> checkInMainGuest();
+    QCoro::Task<void> checkOutMainGuest();
+    QCoro::Task<void> checkInOutMainGuest();
+    QCoro::Task<void> printLabel();
+
+    static QList<GuestListElement> getGuestList(const GuestInfo &info);
+    void buildCheckInAndOutLists(bool checkIn, bool checkOut, bool mainGuestOnly);
+    void buildSelectedCheckInLists();
+    void buildSelectedCheckOutLists();
+    bool canCheckIn();
+    bool canCheckOut();
+    bool canCheckInOrOut();
+
+    void displayGuestInfo();
+    void showError(const QString &message);
+    void clearError();
+    void resetCheckInPage();
+    void resetSuccessCheckInPage();
+
+signals:
+    void contextChanged();
+    void authCheckChanged();
+    void snackbarManagerChanged();
+    void scanTextChanged();
+    void viewChanged();
+    // The view gives the scan field the keyboard focus.
+    void focusScanFieldRequested();
+
+private:
+    QCoro::Task<void> runAutomatic(bool checkIn, bool checkOut, bool mainGuestOnly);
+    void startAutomaticAction(qint64 visitorCount);
+    void startCheckTokenValidity();
+    static CheckInOutGuest itemForRow(qsizetype row);
+
+    QPointer<AppContext> m_context;
+    QPointer<AuthCheckState> m_authCheck;
+    QPointer<SnackbarManagerState> m_snackbarManager;
+    BadgePrinter *m_badgePrinter;
+    GuestListModel *m_guestList;
+
+    CheckinMode m_checkinMode = CheckinMode::checkInAndOut;
+    EscortCheckinMode m_escortCheckinMode = EscortCheckinMode::manualSelection;
+    QString m_scanText;
+    std::optional<GuestInfo> m_guestInfo;
+    QList<CheckInOutGuest> m_checkinGuests;
+    QList<CheckInOutGuest> m_checkoutGuests;
+    QString m_scannedCode;
+    bool m_showsGuestInfo = false;
+    bool m_isProcessing = false;
+    bool m_showsSuccess = false;
+    bool m_showsError = false;
+    QString m_labelPath;
+    QString m_errorMessage;
+    QString m_eventInternalNote;
+    QString m_internalNote;
+};
+
+} // namespace tallivo
