@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace tallivo::demo {
 
@@ -132,6 +133,18 @@ struct Override {
     Reply reply;
 };
 
+// Qt's network access resends a request whose connection closed before any answer, up to three
+// times; those resends are dropped too, so that the client really sees the connection fail.
+struct DroppedRequest {
+    QByteArray method;
+    QByteArray path;
+    QByteArray body;
+    int resendsLeft = 0;
+    qint64 until = 0;
+};
+constexpr int clientResends = 3;
+constexpr qint64 resendWindowMs = 2000;
+
 } // namespace
 
 struct DemoServer::Private {
@@ -143,6 +156,7 @@ struct DemoServer::Private {
     Seed seed;
     QList<RecordedRequest> requests;
     QList<Override> overrides;
+    std::optional<DroppedRequest> dropped;
     std::map<QString, std::shared_ptr<Grant>> byAccess;
     std::map<QString, std::shared_ptr<Grant>> byRefresh;
 
@@ -176,9 +190,22 @@ Reply DemoServer::Private::handle(const QHttpServerRequest &request) {
         env = &seed.test;
         relative = relative.mid(5);
     }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (dropped && dropped->resendsLeft > 0 && now <= dropped->until &&
+        dropped->method == recorded.method && dropped->path == relative &&
+        dropped->body == recorded.body) {
+        --dropped->resendsLeft;
+        dropped->until = now + resendWindowMs;
+        return {0, {}, {}, true};
+    }
     for (qsizetype i = 0; i < overrides.size(); ++i) {
-        if (overrides[i].path == relative)
-            return overrides.takeAt(i).reply;
+        if (overrides[i].path == relative) {
+            Reply reply = overrides.takeAt(i).reply;
+            if (reply.drop)
+                dropped = DroppedRequest{recorded.method, relative, recorded.body, clientResends,
+                                         now + resendWindowMs};
+            return reply;
+        }
     }
     if (!seedError.isEmpty())
         return apiError(500, QStringLiteral("INTERNAL"), seedError);
