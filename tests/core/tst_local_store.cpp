@@ -70,7 +70,7 @@ private slots:
         QTest::newRow("symbols and umlauts")
             << makeToken(QStringLiteral("a b&c=d+é€\"'[x]"), QStringLiteral("r/ü;#=1"), 0, 0);
         QTest::newRow("before the epoch")
-            << makeToken(QStringLiteral("a"), QStringLiteral("r"), 60, -1'500);
+            << makeToken(QStringLiteral("access-old"), QStringLiteral("refresh-old"), 60, -1'500);
         QTest::newRow("empty") << makeToken(QString(), QString(), -1, -1);
     }
 

@@ -97,6 +97,8 @@ struct StoreState {
 void reopenSettings(StoreState &s) {
     const QString fileName = s.settings->fileName();
     const QSettings::Format format = s.settings->format();
+    // Gone first: a live object would hand its unwritten changes on to the new one.
+    s.settings.reset();
     s.settings = std::make_unique<QSettings>(fileName, format);
 }
 
@@ -141,6 +143,9 @@ QCoro::Task<void> load(std::shared_ptr<StoreState> s, std::shared_ptr<Completion
 }
 
 void persistSetting(StoreState &s, const Job &job) {
+    // An object that once failed to reach the file keeps saying so, also after the cause is gone.
+    if (s.settings->status() != QSettings::NoError)
+        reopenSettings(s);
     if (job.kind == Job::Kind::Write)
         s.settings->setValue(job.key, job.value);
     else
