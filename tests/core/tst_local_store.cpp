@@ -389,6 +389,9 @@ private slots:
         ts.credentials->entries = {{QStringLiteral("access_token"), QStringLiteral("old-a")},
                                    {QStringLiteral("refresh_token"), QStringLiteral("old-r")}};
         ts.credentials->readDelayMs = 0;
+        // The load reads the old values before the changes reach the storage.
+        ts.credentials->writeDelayMs = 30;
+        ts.credentials->removeDelayMs = 30;
 
         auto first = ts.store->open();
         auto second = ts.store->open();
