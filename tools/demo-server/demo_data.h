@@ -129,7 +129,8 @@ private:
     const Account *accountById(const QString &id) const;
 };
 
-// Parses a check-in/out body; nullopt-like error when a key is missing or of the wrong kind.
+// Reads a check-in/out body; a 400 error when a key is missing, of the wrong kind, or names a
+// person twice or one the registration does not have.
 std::variant<CheckInOutRequest, ApiError> parseCheckInOut(const Json &body,
                                                           const Registration &registration);
 
