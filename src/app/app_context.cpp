@@ -7,8 +7,6 @@ AppContext::AppContext(ServiceContext services, PrintService *printService, UrlO
     : QObject(parent)
     , m_services(services)
     , m_printService(printService)
-    , m_urlOpener(urlOpener)
-{
-}
+    , m_urlOpener(urlOpener) {}
 
 } // namespace tallivo

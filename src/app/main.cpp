@@ -1,16 +1,89 @@
+#include "app_context.h"
+#include "platform/desktop_screen_orientation.h"
+#include "platform/desktop_url_opener.h"
+#include "platform/keychain_credential_store.h"
+#include "resources.h"
+#include "services/app_config.h"
+#include "services/http_client.h"
+#include "services/local_store.h"
+
 #include <QApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QLocale>
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QSettings>
+#include <QSslCertificate>
+#include <QStandardPaths>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(TallivoScannerPlugin)
 
-int main(int argc, char *argv[])
-{
+namespace {
+
+QList<QSslCertificate> readExtraCaCertificates(const tallivo::AppConfig &config) {
+    QList<QSslCertificate> certificates;
+    for (const QString &path : config.extraCaCertificates)
+        certificates += QSslCertificate::fromPath(path, QSsl::Pem);
+    return certificates;
+}
+
+std::unique_ptr<QSettings> openSettingsFile() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(dir);
+    return std::make_unique<QSettings>(dir + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+}
+
+// The window is shown only once the platform has acknowledged the orientation request.
+QCoro::Task<void> showWhenOriented(tallivo::ScreenOrientation *orientation,
+                                   QQmlApplicationEngine *engine, tallivo::AppContext *context) {
+    co_await orientation->requestPortraitUp();
+    engine->setInitialProperties({{QStringLiteral("appContext"), QVariant::fromValue(context)}});
+    engine->load(QUrl(QStringLiteral("qrc:/qt/qml/TallivoScanner/Main.qml")));
+    if (engine->rootObjects().isEmpty())
+        QCoreApplication::exit(1);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication::setOrganizationName(QStringLiteral("tallivo"));
+    QApplication::setApplicationName(QStringLiteral("tallivo-scanner"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tallivo Scanner"));
     QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    tallivo::AppConfig config;
+    try {
+        config = tallivo::AppConfig::load();
+    } catch (const tallivo::ConfigError &error) {
+        std::fprintf(stderr, "Tallivo Scanner cannot start: %s\n", error.what());
+        return 2;
+    }
+
+    const QStringList missingFonts = tallivo::loadBundledFonts();
+    for (const QString &font : missingFonts)
+        qWarning("Font not loaded: %s", qPrintable(font));
+    QFont font(QString::fromLatin1(tallivo::kInterfaceFontFamily));
+    QApplication::setFont(font);
+
+    tallivo::HttpClient http(readExtraCaCertificates(config));
+    tallivo::LocalStore store(
+        openSettingsFile(),
+        std::make_shared<tallivo::KeychainCredentialStore>(QStringLiteral("tallivo-scanner")));
+    tallivo::DesktopUrlOpener urlOpener;
+    tallivo::DesktopScreenOrientation orientation;
+    tallivo::AppContext context(tallivo::ServiceContext{&config, &store, &http},
+                                /*printService=*/nullptr, &urlOpener);
+
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/TallivoScanner/Main.qml")));
-    if (engine.rootObjects().isEmpty())
-        return 1;
+    showWhenOriented(&orientation, &engine, &context);
     return QApplication::exec();
 }

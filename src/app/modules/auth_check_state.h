@@ -1,7 +1,7 @@
 #pragma once
 
-#include "entities/auth_token.h"
 #include "app_context.h"
+#include "entities/auth_token.h"
 #include "services/http_client.h"
 #include "snackbar_manager_state.h"
 
@@ -46,6 +46,9 @@ public:
     QCoro::Task<void> refreshAuthToken(AuthToken token);
     QCoro::Task<void> clearAuthTokenFromLocalStorage();
 
+    // Writes the status code of a token endpoint answer; never its headers or body.
+    static void printRes(const HttpResponse &response);
+
     // Fire-and-forget forms for callers that do not wait (screens, QML).
     Q_INVOKABLE void startCheckTokenValidity();
     Q_INVOKABLE void startClearAuthTokenFromLocalStorage();
@@ -58,6 +61,10 @@ signals:
     void sessionChanged();
 
 private:
+    // The shared parts for a service made for one operation; throws a Failure without a context.
+    ServiceContext services() const;
+    void showBanner(const QString &message, bool isError) const;
+
     QPointer<AppContext> m_context;
     QPointer<SnackbarManagerState> m_snackbarManager;
     std::optional<AuthToken> m_authToken;

@@ -3,12 +3,9 @@
 namespace tallivo {
 
 SnackbarManagerState::SnackbarManagerState(QObject *parent)
-    : QObject(parent)
-{
-}
+    : QObject(parent) {}
 
-void SnackbarManagerState::showSnackBar(const QString &message, bool isError)
-{
+void SnackbarManagerState::showSnackBar(const QString &message, bool isError) {
     emit bannerRequested(message, isError);
 }
 

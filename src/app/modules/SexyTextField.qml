@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A single-line text field with a green outline and a label that sits inside the empty field and
+// above it once there is text or focus. Usage:
+//   SexyTextField { label: "E-Mail"; isPassword: false; autofocus: false; onSubmitted: (text) => ... }
+// The screen reads and writes `text`, moves the focus with forceFieldFocus(), and reaches the
+// TextField itself through `field`. Without an onSubmitted handler, Enter does nothing.
+Item {
+    id: root
+    required property string label
+    property bool isPassword: false
+    property bool autofocus: false
+    property alias text: field.text
+    readonly property alias field: field
+    readonly property bool fieldFocused: field.activeFocus
+    signal submitted(string text)
+    // The user changed the text (not a change made by a binding).
+    signal textEdited()
+
+    function forceFieldFocus() {
+        field.forceActiveFocus()
+    }
+
+    implicitWidth: 200
+    implicitHeight: field.implicitHeight + 15
+    Layout.fillWidth: true
+
+    TextField {
+        id: field
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        topInset: 0
+        bottomInset: 0
+        topPadding: 18
+        bottomPadding: 18
+        leftPadding: 16
+        rightPadding: 16
+        implicitHeight: 56
+        focus: root.autofocus
+        echoMode: root.isPassword ? TextInput.Password : TextInput.Normal
+        passwordCharacter: "•"
+        passwordMaskDelay: 0
+        selectByMouse: true
+        persistentSelection: true
+        // The e-mail keyboard layout everywhere; no correction or suggestions.
+        inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoPredictiveText
+                          | Qt.ImhNoAutoUppercase | (root.isPassword ? Qt.ImhSensitiveData : 0)
+        placeholderText: ""
+        Accessible.name: root.label
+        Accessible.description: root.label
+
+        background: Rectangle {
+            radius: 20
+            color: "transparent"
+            border.color: "#00C853"
+            border.width: field.activeFocus ? 2.0 : 1.2
+        }
+
+        onAccepted: root.submitted(field.text)
+        onTextEdited: root.textEdited()
+
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            onTapped: (point) => contextMenu.popup(field, point.position)
+        }
+
+        Menu {
+            id: contextMenu
+            title: "Context menu"
+            MenuItem {
+                text: "Cut"
+                enabled: field.selectedText.length > 0 && !root.isPassword
+                onTriggered: field.cut()
+            }
+            MenuItem {
+                text: "Copy"
+                enabled: field.selectedText.length > 0 && !root.isPassword
+                onTriggered: field.copy()
+            }
+            MenuItem {
+                text: "Paste"
+                enabled: field.canPaste
+                onTriggered: field.paste()
+            }
+            MenuItem {
+                text: "Select All"
+                enabled: field.length > 0
+                onTriggered: field.selectAll()
+            }
+        }
+    }
+
+    // The label: inside the empty field, above the outline once the field has text or focus.
+    Label {
+        id: floatingLabel
+        readonly property bool raised: field.activeFocus || field.length > 0 || field.preeditText.length > 0
+        text: root.label
+        color: Qt.rgba(0, 0, 0, 0.6)
+        x: field.x + (raised ? 12 : field.leftPadding)
+        y: raised ? field.y - height / 2 : field.y + (field.height - height) / 2
+        font.pixelSize: raised ? 12 : 16
+        leftPadding: raised ? 4 : 0
+        rightPadding: raised ? 4 : 0
+        background: Rectangle {
+            color: "white"
+            visible: floatingLabel.raised
+        }
+        Accessible.ignored: true
+
+        Behavior on y { NumberAnimation { duration: 120 } }
+        Behavior on font.pixelSize { NumberAnimation { duration: 120 } }
+    }
+}

@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import TallivoScanner
+
+// The "APP INFOS" tab, also pushed over the whole application from the login screen (then with a
+// back button in its title bar). Opens the maker's app information page in the browser.
+Page {
+    id: root
+    required property AppContext context
+    required property AuthCheckState authCheck
+    required property SnackbarManagerState snackbarManager
+    // The navigator this page was pushed onto; null as a tab.
+    property StackView navigator: null
+
+    function reset() {}
+
+    AboutPageState {
+        id: aboutState
+        context: root.context
+    }
+
+    header: ToolBar {
+        ToolButton {
+            id: back
+            visible: root.navigator !== null
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            icon.source: "qrc:/icons/arrow_back.svg"
+            icon.color: "white"
+            Accessible.name: "Back"
+            onClicked: root.navigator.pop()
+        }
+        Label {
+            anchors.centerIn: parent
+            text: "App Info"
+            font.family: "Roboto Slab"
+            font.pixelSize: 20
+            color: "white"
+            Accessible.role: Accessible.Heading
+        }
+    }
+
+    ColumnLayout {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 15
+
+        CustomButton {
+            text: "Zum Impressum"
+            color: "#00C853"
+            onPressed: aboutState.startLaunchAppInfo()
+        }
+    }
+}

@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TallivoScanner
+
+// The "ACCOUNT" tab: log-out, without a question and without a request.
+Page {
+    id: root
+    required property AppContext context
+    required property AuthCheckState authCheck
+    required property SnackbarManagerState snackbarManager
+
+    function reset() {}
+
+    header: ToolBar {
+        Label {
+            anchors.centerIn: parent
+            text: "Account"
+            font.family: "Roboto Slab"
+            font.pixelSize: 20
+            color: "white"
+            Accessible.role: Accessible.Heading
+        }
+    }
+
+    ColumnLayout {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 15
+
+        CustomButton {
+            text: "Ausloggen"
+            color: "#F44336"
+            onPressed: root.authCheck.startClearAuthTokenFromLocalStorage()
+        }
+    }
+}

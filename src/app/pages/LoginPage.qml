@@ -1,0 +1,198 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TallivoScanner
+
+// The login screen: credentials, then a two-factor code where the server asks for one; the
+// environment sheet and the app information page. The logic is in LoginPageState.
+Item {
+    id: root
+    readonly property alias loginState: loginState
+    readonly property alias emailField: emailField
+    readonly property alias passwordField: passwordField
+    readonly property alias tfaCodeField: tfaCodeField
+    readonly property alias loginButton: loginButton
+    readonly property alias backButton: backButton
+    readonly property alias domainButton: domainButton
+    readonly property alias infoButton: infoButton
+    readonly property alias domainSheet: domainSheet
+
+    LoginPageState {
+        id: loginState
+        authCheck: AuthCheck.of
+        snackbarManager: SnackbarManager.of
+        context: authCheck ? authCheck.context : null
+        Component.onCompleted: startLoadDomain()
+    }
+
+    function findNavigator() {
+        for (let item = root.parent; item; item = item.parent) {
+            if (item.objectName === "navigator")
+                return item
+        }
+        return null
+    }
+
+    function onInfoButtonPressed() {
+        const navigator = findNavigator()
+        if (!navigator)
+            return
+        navigator.push(aboutPageComponent, {
+            context: loginState.context,
+            authCheck: null,
+            snackbarManager: loginState.snackbarManager,
+            navigator: navigator
+        })
+    }
+
+    Component {
+        id: aboutPageComponent
+        AboutPage {}
+    }
+
+    LoginLayout {
+        anchors.fill: parent
+
+        Flickable {
+            anchors.fill: parent
+            anchors.leftMargin: 15
+            anchors.rightMargin: 15
+            anchors.topMargin: 10
+            anchors.bottomMargin: 10 + 24
+            contentWidth: width
+            contentHeight: form.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+
+            ColumnLayout {
+                id: form
+                width: parent.width
+                spacing: 10
+
+                SexyTextField {
+                    id: emailField
+                    visible: loginState.showsEmailField
+                    label: "E-Mail"
+                    text: loginState.email
+                    onTextEdited: loginState.email = emailField.text
+                }
+
+                SexyTextField {
+                    id: passwordField
+                    visible: loginState.showsPasswordField
+                    label: "Passwort"
+                    isPassword: true
+                    text: loginState.password
+                    onTextEdited: loginState.password = passwordField.text
+                    onSubmitted: loginState.startLogin()
+                }
+
+                SexyTextField {
+                    id: tfaCodeField
+                    visible: loginState.showsTfaCodeField
+                    label: "Zwei-Faktor Code"
+                    text: loginState.tfaCode
+                    onTextEdited: loginState.tfaCode = tfaCodeField.text
+                }
+
+                CustomButton {
+                    id: loginButton
+                    text: loginState.loginButtonText
+                    color: "#00C853"
+                    onPressed: loginState.startLogin()
+                }
+
+                CustomButton {
+                    id: backButton
+                    visible: loginState.showsPasswordField || loginState.showsTfaCodeField
+                    text: "Zurück"
+                    color: "#BDBDBD"
+                    onPressed: loginState.resetLoginForm()
+                }
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 120
+                    Layout.rightMargin: 120
+                    Layout.preferredHeight: 2
+                    color: Qt.rgba(0, 0, 0, 0.12)
+                }
+
+                Label {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 30 - form.spacing
+                    text: "Falls Sie zu einem Event eingeladen oder schon angemeldet sind, können Sie sich hier einloggen und bequem auf Ihre Events zugreifen"
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    color: Qt.rgba(0, 0, 0, 0.38)
+                }
+
+                ToolButton {
+                    id: domainButton
+                    Layout.alignment: Qt.AlignHCenter
+                    icon.source: "qrc:/icons/dns_outlined.svg"
+                    icon.color: "#BDBDBD"
+                    icon.width: 24
+                    icon.height: 24
+                    Accessible.name: "Server-Umgebung"
+                    onClicked: domainSheet.open()
+                }
+
+                ToolButton {
+                    id: infoButton
+                    Layout.alignment: Qt.AlignHCenter
+                    icon.source: "qrc:/icons/info_outline.svg"
+                    icon.color: "#BDBDBD"
+                    icon.width: 24
+                    icon.height: 24
+                    Accessible.name: "App Info"
+                    onClicked: root.onInfoButtonPressed()
+                }
+            }
+        }
+    }
+
+    // The environment sheet: one button per environment, the stored one in green.
+    Drawer {
+        id: domainSheet
+        edge: Qt.BottomEdge
+        width: root.width
+        height: sheetBody.height
+        modal: true
+        dragMargin: 0
+        padding: 0
+        Accessible.name: "Server-Umgebung"
+
+        background: Rectangle {
+            color: "white"
+            radius: 24
+            // Only the top corners are seen rounded.
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: parent.radius
+                color: "white"
+            }
+        }
+
+        CustomBottomModal {
+            id: sheetBody
+            width: parent.width
+
+            Repeater {
+                model: loginState.domainButtons
+
+                CustomButton {
+                    required property var modelData
+                    text: modelData.name
+                    color: modelData.highlighted ? "#00C853" : "#BDBDBD"
+                    onPressed: {
+                        domainSheet.close()
+                        loginState.startChooseDomain(modelData.name)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "app_context.h"
+#include "auth_check_state.h"
+#include "snackbar_manager_state.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace tallivo {
+
+// The login screen's state: the two form steps, the three texts, and the stored environment for
+// the environment sheet. Sends nothing itself: it hands the texts to the session holder and
+// judges the answers that are not a success.
+class LoginPageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(tallivo::AppContext *context READ context WRITE setContext NOTIFY contextChanged)
+    Q_PROPERTY(tallivo::AuthCheckState *authCheck READ authCheck WRITE setAuthCheck NOTIFY
+                   authCheckChanged)
+    Q_PROPERTY(tallivo::SnackbarManagerState *snackbarManager READ snackbarManager WRITE
+                   setSnackbarManager NOTIFY snackbarManagerChanged)
+    Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY formChanged)
+    Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY formChanged)
+    Q_PROPERTY(QString tfaCode READ tfaCode WRITE setTfaCode NOTIFY formChanged)
+    Q_PROPERTY(bool showsEmailField READ showsEmailField NOTIFY formChanged)
+    Q_PROPERTY(bool showsPasswordField READ showsPasswordField NOTIFY formChanged)
+    Q_PROPERTY(bool showsTfaCodeField READ showsTfaCodeField NOTIFY formChanged)
+    Q_PROPERTY(QString loginButtonText READ loginButtonText NOTIFY formChanged)
+    Q_PROPERTY(QString currentDomain READ currentDomain NOTIFY currentDomainChanged)
+    // One entry per environment, in sheet order: { name, highlighted }.
+    Q_PROPERTY(QVariantList domainButtons READ domainButtons NOTIFY currentDomainChanged)
+public:
+    explicit LoginPageState(QObject *parent = nullptr);
+
+    AppContext *context() const { return m_context; }
+    void setContext(AppContext *context);
+    AuthCheckState *authCheck() const { return m_authCheck; }
+    void setAuthCheck(AuthCheckState *authCheck);
+    SnackbarManagerState *snackbarManager() const { return m_snackbarManager; }
+    void setSnackbarManager(SnackbarManagerState *manager);
+
+    QString email() const { return m_email; }
+    void setEmail(const QString &email);
+    QString password() const { return m_password; }
+    void setPassword(const QString &password);
+    QString tfaCode() const { return m_tfaCode; }
+    void setTfaCode(const QString &code);
+    bool showsEmailField() const { return m_showsEmailField; }
+    bool showsPasswordField() const { return m_showsPasswordField; }
+    bool showsTfaCodeField() const { return m_showsTfaCodeField; }
+    QString loginButtonText() const { return m_loginButtonText; }
+    QString currentDomain() const { return m_currentDomain; }
+    QVariantList domainButtons() const;
+
+    QCoro::Task<void> loadDomain();
+    QCoro::Task<void> onLoginButtonPressed();
+    QCoro::Task<void> chooseDomain(QString name);
+
+    Q_INVOKABLE void startLoadDomain();
+    Q_INVOKABLE void startLogin();
+    Q_INVOKABLE void startChooseDomain(const QString &name);
+    Q_INVOKABLE void showTfa();
+    Q_INVOKABLE void resetLoginForm();
+
+signals:
+    void contextChanged();
+    void authCheckChanged();
+    void snackbarManagerChanged();
+    void formChanged();
+    void currentDomainChanged();
+
+private:
+    void showSnackBar(const QString &message, bool isError = false) const;
+
+    QPointer<AppContext> m_context;
+    QPointer<AuthCheckState> m_authCheck;
+    QPointer<SnackbarManagerState> m_snackbarManager;
+    QString m_email;
+    QString m_password;
+    QString m_tfaCode;
+    bool m_showsEmailField = true;
+    bool m_showsPasswordField = true;
+    bool m_showsTfaCodeField = false;
+    QString m_loginButtonText = QStringLiteral("Einloggen");
+    QString m_currentDomain;
+};
+
+} // namespace tallivo
