@@ -1,0 +1,200 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import TallivoScanner
+
+Item {
+    id: root
+    width: 420
+    height: 820
+
+    Component {
+        id: appComponent
+        TallivoScanner {
+            anchors.fill: parent
+        }
+    }
+
+    TestCase {
+        id: test
+        name: "Login"
+        when: windowShown
+
+        property var app: null
+
+        function init() {
+            app = createTemporaryObject(appComponent, root, { context: testSupport.freshContext() })
+            verify(app)
+            tryVerify(() => app.gate.authCheckState.tokenLoaded)
+        }
+
+        function page() {
+            return app.gate.currentPage
+        }
+
+        function type(field, text) {
+            field.forceFieldFocus()
+            for (let i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+
+        function bannerTexts() {
+            return app.banners.shownBanners.map(b => b.text + (b.isError ? " [red]" : " [grey]"))
+        }
+
+        function press(button) {
+            verify(button.visible, button.text + " is shown")
+            mouseClick(button)
+        }
+
+        function test_twoFactorStepsAndBack() {
+            const login = page()
+            type(login.emailField, "leitung@tallivo.example")
+            type(login.passwordField, "Sicher mit Code & Zweitfaktor")
+            press(login.loginButton)
+
+            tryCompare(login.tfaCodeField, "visible", true)
+            compare(login.emailField.visible, false)
+            compare(login.passwordField.visible, false)
+            compare(login.loginButton.text, "Bestätigen")
+            verify(login.backButton.visible)
+            compare(bannerTexts(), ["Sicherheitscode benötigt! [grey]"])
+
+            type(login.tfaCodeField, "111111")
+            press(login.loginButton)
+            tryCompare(app.banners.shownBanners, "length", 2)
+            compare(bannerTexts()[1], "Sicherheitscode ungültig. [red]")
+            compare(login.tfaCodeField.text, "111111")
+            compare(login.loginButton.text, "Bestätigen")
+            const body = testSupport.lastRequestBody("auth/oauth/token")
+            verify(body.indexOf("username=leitung%40tallivo.example") >= 0, body)
+            verify(body.indexOf("111111") >= 0, body)
+
+            press(login.backButton)
+            compare(login.emailField.visible, true)
+            compare(login.passwordField.visible, true)
+            compare(login.tfaCodeField.visible, false)
+            compare(login.loginButton.text, "Einloggen")
+            compare(login.emailField.text, "leitung@tallivo.example")
+            compare(login.passwordField.text, "")
+            compare(login.tfaCodeField.text, "")
+        }
+
+        function test_backInFirstStepEmptiesPasswordOnly() {
+            const login = page()
+            type(login.emailField, "someone@tallivo.example")
+            type(login.passwordField, "secret")
+            compare(login.passwordField.field.displayText, "••••••")
+            press(login.backButton)
+            compare(login.emailField.text, "someone@tallivo.example")
+            compare(login.passwordField.text, "")
+            compare(testSupport.requestCount("auth/oauth/token"), 0)
+        }
+
+        function test_enterLogsInOnlyFromThePassword_data() {
+            return [
+                { tag: "e-mail field", field: "emailField", sends: false },
+                { tag: "password field", field: "passwordField", sends: true },
+                { tag: "code field", field: "tfaCodeField", sends: false }
+            ]
+        }
+
+        function test_enterLogsInOnlyFromThePassword(data) {
+            const login = page()
+            if (data.field === "tfaCodeField")
+                login.loginState.showTfa()
+            type(login[data.field], "x")
+            keyClick(Qt.Key_Return)
+            if (data.sends) {
+                tryCompare(app.banners.shownBanners, "length", 1)
+                compare(bannerTexts(), ["Passwort ungültig. [red]"])
+            } else {
+                wait(200)
+                compare(app.banners.shownBanners.length, 0)
+            }
+            compare(testSupport.requestCount("auth/oauth/token"), data.sends ? 1 : 0)
+        }
+
+        function test_twoFactorLoginOpensTheMenu() {
+            const login = page()
+            type(login.emailField, "leitung@tallivo.example")
+            type(login.passwordField, "Sicher mit Code & Zweitfaktor")
+            press(login.loginButton)
+            tryCompare(login.tfaCodeField, "visible", true)
+            type(login.tfaCodeField, "246810")
+            press(login.loginButton)
+            tryVerify(() => app.gate.authCheckState.loggedIn)
+            tryVerify(() => page().view !== undefined)
+            compare(page().view.currentIndex, 0)
+            verify(bannerTexts().indexOf("Erfolgreich eingelogt. [grey]") >= 0)
+        }
+
+        function sheetColours(login) {
+            const colours = {}
+            const buttons = login.loginState.domainButtons
+            for (let i = 0; i < buttons.length; ++i)
+                colours[buttons[i].name] = buttons[i].highlighted
+            return colours
+        }
+
+        function findButton(item, text) {
+            if (!item)
+                return null
+            if (item.text === text && item.pressed !== undefined && item.color !== undefined)
+                return item
+            const kids = item.children
+            for (let i = 0; i < kids.length; ++i) {
+                const found = findButton(kids[i], text)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function test_environmentSheetHighlightsTheStoredChoice() {
+            const login = page()
+            tryCompare(login.loginState, "currentDomain", testSupport.prodBaseUrl())
+            press(login.domainButton)
+            tryCompare(login.domainSheet, "opened", true)
+            const sheet = login.domainSheet.contentItem
+            compare(sheet.children[0].height, 160)
+            const test = findButton(sheet, "Test")
+            const prod = findButton(sheet, "Produktiv")
+            verify(test && prod)
+            compare(Qt.colorEqual(prod.color, "#00C853"), true)
+            compare(Qt.colorEqual(test.color, "#BDBDBD"), true)
+            verify(test.y < prod.y, "Test comes first")
+
+            mouseClick(test)
+            tryCompare(login.domainSheet, "visible", false)
+            tryCompare(login.loginState, "currentDomain", testSupport.testBaseUrl())
+            compare(testSupport.storedDomain(), testSupport.testBaseUrl())
+
+            press(login.domainButton)
+            tryCompare(login.domainSheet, "opened", true)
+            const testAgain = findButton(login.domainSheet.contentItem, "Test")
+            const prodAgain = findButton(login.domainSheet.contentItem, "Produktiv")
+            compare(Qt.colorEqual(testAgain.color, "#00C853"), true)
+            compare(Qt.colorEqual(prodAgain.color, "#BDBDBD"), true)
+        }
+
+        function test_infoButtonPushesAboutOverEverything() {
+            const login = page()
+            type(login.emailField, "kept@tallivo.example")
+            press(login.infoButton)
+            tryCompare(app.navigator, "depth", 2)
+            tryCompare(app.navigator, "busy", false)
+            const about = app.navigator.currentItem
+            const button = findButton(about, "Zum Impressum")
+            verify(button)
+            mouseClick(button)
+            tryCompare(testSupport.openedUrls(), "length", 1)
+            compare(testSupport.openedUrls()[0],
+                    "https://www.tallivo.invalid/scanner-app/app-info-de/")
+            about.navigator.pop()
+            tryCompare(app.navigator, "depth", 1)
+            compare(page(), login)
+            compare(login.emailField.text, "kept@tallivo.example")
+        }
+    }
+}

@@ -1,0 +1,155 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import TallivoScanner
+
+Item {
+    id: root
+    width: 420
+    height: 820
+
+    Component {
+        id: appComponent
+        TallivoScanner {
+            anchors.fill: parent
+        }
+    }
+
+    Component {
+        id: pagePair
+        Item {
+            id: pair
+            property alias view: view
+            property alias first: first
+            property alias second: second
+            anchors.fill: parent
+            CustomMultiPageView {
+                id: view
+                anchors.fill: parent
+                pages: [
+                    { icon: "qrc:/icons/qr_code.svg", label: "ONE", page: first },
+                    { icon: "qrc:/icons/person.svg", label: "TWO", page: second }
+                ]
+            }
+            Item {
+                id: first
+                property int resets: 0
+                property alias field: field
+                function reset() { ++resets }
+                TextField { id: field; width: 200 }
+            }
+            Item {
+                id: second
+                property int resets: 0
+                function reset() { ++resets }
+            }
+        }
+    }
+
+    TestCase {
+        name: "Menu"
+        when: windowShown
+
+        function tab(view, label) {
+            const row = view.bar.children[1]
+            for (let i = 0; i < row.children.length; ++i) {
+                if (row.children[i].text === label)
+                    return row.children[i]
+            }
+            return null
+        }
+
+        function findButton(item, text) {
+            if (!item)
+                return null
+            if (item.text === text && item.pressed !== undefined && item.color !== undefined)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = findButton(item.children[i], text)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function test_pagesStayAliveAcrossTabSwitches() {
+            const pair = createTemporaryObject(pagePair, root)
+            pair.first.field.forceActiveFocus()
+            keyClick("a")
+            keyClick("b")
+            mouseClick(tab(pair.view, "TWO"))
+            compare(pair.view.currentIndex, 1)
+            compare(pair.first.visible, false)
+            compare(pair.first.enabled, false)
+            compare(pair.second.visible, true)
+            mouseClick(tab(pair.view, "ONE"))
+            compare(pair.first.field.text, "ab")
+            compare(pair.first.resets, 0)
+            // A tap on the selected tab resets its page and nothing else.
+            mouseClick(tab(pair.view, "ONE"))
+            compare(pair.first.resets, 1)
+            compare(pair.second.resets, 0)
+            compare(pair.view.currentIndex, 0)
+            compare(pair.first.field.text, "ab")
+        }
+
+        function test_menuTabsAndShading() {
+            const context = testSupport.freshContext()
+            testSupport.storeValidSession()
+            const app = createTemporaryObject(appComponent, root, { context: context })
+            tryVerify(() => app.gate.authCheckState.loggedIn)
+            const menu = app.gate.currentPage
+            const labels = ["CHECKIN", "SEARCH", "SETTINGS", "ACCOUNT", "APP INFOS"]
+            for (let i = 0; i < labels.length; ++i) {
+                const t = tab(menu.view, labels[i])
+                verify(t, labels[i])
+                compare(t.tint.a.toFixed(2), i === 0 ? "0.60" : "0.45")
+            }
+            // Every page was built with the menu, not when its tab is opened.
+            for (let i = 0; i < menu.view.pages.length; ++i)
+                verify(menu.view.pages[i].page.parent !== null)
+        }
+
+        function test_newLoginStartsOnCheckin() {
+            const context = testSupport.freshContext()
+            testSupport.storeValidSession()
+            const app = createTemporaryObject(appComponent, root, { context: context })
+            tryVerify(() => app.gate.authCheckState.loggedIn)
+            let menu = app.gate.currentPage
+            mouseClick(tab(menu.view, "ACCOUNT"))
+            compare(menu.view.currentIndex, 3)
+            mouseClick(findButton(menu.view.pages[3].page, "Ausloggen"))
+            tryVerify(() => !app.gate.authCheckState.loggedIn)
+            const login = app.gate.currentPage
+            verify(login.loginState !== undefined)
+            compare(login.emailField.text, "")
+
+            login.emailField.forceFieldFocus()
+            const email = "einlass@tallivo.example"
+            for (let i = 0; i < email.length; ++i)
+                keyClick(email[i])
+            login.passwordField.forceFieldFocus()
+            const password = "Einlass-Demo-2025"
+            for (let i = 0; i < password.length; ++i)
+                keyClick(password[i])
+            keyClick(Qt.Key_Return)
+            tryVerify(() => app.gate.authCheckState.loggedIn)
+            menu = app.gate.currentPage
+            compare(menu.view.currentIndex, 0)
+            compare(tab(menu.view, "CHECKIN").selected, true)
+        }
+
+        function test_iconsAreBundled_data() {
+            return ["qr_code", "search_outlined", "person", "person_2_sharp", "info_outline",
+                    "dns_outlined", "check_circle_round", "cancel_round", "arrow_back"]
+                .map(name => ({ tag: name, source: "qrc:/icons/" + name + ".svg" }))
+        }
+
+        function test_iconsAreBundled(data) {
+            const image = createTemporaryQmlObject(
+                "import QtQuick; Image { source: \"" + data.source + "\" }", root)
+            tryCompare(image, "status", Image.Ready)
+            compare(image.sourceSize.width, 24)
+        }
+    }
+}
