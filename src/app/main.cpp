@@ -1,4 +1,5 @@
 #include "app_context.h"
+#include "platform/desktop_print_service.h"
 #include "platform/desktop_screen_orientation.h"
 #include "platform/desktop_url_opener.h"
 #include "platform/keychain_credential_store.h"
@@ -77,10 +78,11 @@ int main(int argc, char *argv[]) {
     tallivo::LocalStore store(
         openSettingsFile(),
         std::make_shared<tallivo::KeychainCredentialStore>(QStringLiteral("tallivo-scanner")));
+    tallivo::DesktopPrintService printService;
     tallivo::DesktopUrlOpener urlOpener;
     tallivo::DesktopScreenOrientation orientation;
-    tallivo::AppContext context(tallivo::ServiceContext{&config, &store, &http},
-                                /*printService=*/nullptr, &urlOpener);
+    tallivo::AppContext context(tallivo::ServiceContext{&config, &store, &http}, &printService,
+                                &urlOpener);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
