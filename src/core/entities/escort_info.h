@@ -23,6 +23,8 @@ struct EscortInfo {
     qint64 presentDatesCount() const;
 
     static EscortInfo fromJson(const Json &object);
+
+    bool operator==(const EscortInfo &) const = default;
 };
 
 } // namespace tallivo

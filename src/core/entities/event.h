@@ -19,6 +19,8 @@ struct Event {
 
     // Throws TypeError when a known key holds a value of the wrong kind.
     static Event fromJson(const Json &object);
+
+    bool operator==(const Event &) const = default;
 };
 
 } // namespace tallivo

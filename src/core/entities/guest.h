@@ -20,6 +20,8 @@ struct Guest {
     std::optional<UserAccount> userAccount;
 
     static Guest fromJson(const Json &object);
+
+    bool operator==(const Guest &) const = default;
 };
 
 } // namespace tallivo

@@ -26,6 +26,8 @@ struct GuestInfo {
     std::optional<QList<EscortInfo>> escortPersons;
 
     static GuestInfo fromJson(const Json &object);
+
+    bool operator==(const GuestInfo &) const = default;
 };
 
 } // namespace tallivo

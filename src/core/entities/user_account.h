@@ -15,6 +15,8 @@ struct UserAccount {
     std::optional<QString> email;
 
     static UserAccount fromJson(const Json &object);
+
+    bool operator==(const UserAccount &) const = default;
 };
 
 } // namespace tallivo

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "failure.h"
+#include "json.h"
+
+#include <QList>
+#include <QString>
+
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+
+namespace tallivo {
+
+enum class JsonKind { text, boolean, integer, list, object, any };
+
+// Integers are whole numbers without fraction or exponent that fit a qint64; nlohmann keeps
+// non-negative integers unsigned, so those above the signed range must be refused here.
+bool isJsonInteger(const Json &value) noexcept;
+
+// Reads the keys of one JSON object strictly by kind and leniently by presence: a missing key and
+// a JSON null are both absent, and a present value of another kind throws TypeError naming the
+// record and the key. The reader refers to the object, which must outlive it.
+class JsonReader {
+public:
+    // Throws TypeError when value is not a JSON object.
+    JsonReader(const Json &value, const char *record);
+
+    // The value under key, or null when it is absent; throws TypeError for a wrong kind.
+    const Json *find(std::string_view key, JsonKind kind) const;
+
+    std::optional<QString> text(std::string_view key) const;
+    std::optional<bool> boolean(std::string_view key) const;
+    std::optional<qint64> integer(std::string_view key) const;
+    std::optional<Json> list(std::string_view key) const;
+
+    // Checks the kind of keys whose values are not kept.
+    void verify(JsonKind kind, std::initializer_list<std::string_view> keys) const;
+
+    // A nested object decoded by Record::fromJson; its TypeError becomes this record's.
+    template <typename Record> std::optional<Record> record(std::string_view key) const {
+        const Json *value = find(key, JsonKind::object);
+        if (!value)
+            return std::nullopt;
+        try {
+            return Record::fromJson(*value);
+        } catch (const TypeError &nested) {
+            throwNested(key, nested);
+        }
+    }
+
+    // An array whose elements must all be objects, each decoded by Record::fromJson in order.
+    template <typename Record> std::optional<QList<Record>> records(std::string_view key) const {
+        const Json *value = find(key, JsonKind::list);
+        if (!value)
+            return std::nullopt;
+        QList<Record> result;
+        result.reserve(qsizetype(value->size()));
+        std::size_t index = 0;
+        for (const Json &element : *value) {
+            if (!element.is_object())
+                throwWrongElement(key, index, element);
+            try {
+                result.append(Record::fromJson(element));
+            } catch (const TypeError &nested) {
+                throwNested(key, nested, index);
+            }
+            ++index;
+        }
+        return result;
+    }
+
+private:
+    [[noreturn]] void throwWrongKind(std::string_view key, JsonKind expected,
+                                     const Json &value) const;
+    [[noreturn]] void throwWrongElement(std::string_view key, std::size_t index,
+                                        const Json &element) const;
+    [[noreturn]] void throwNested(std::string_view key, const TypeError &nested,
+                                  std::optional<std::size_t> index = std::nullopt) const;
+
+    const Json::object_t *m_object = nullptr;
+    const char *m_record;
+};
+
+} // namespace tallivo

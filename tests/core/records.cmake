@@ -1,0 +1,1 @@
+tallivo_add_test(tst_records SOURCES tst_records.cpp LIBS tallivo-core)
