@@ -20,18 +20,17 @@ const QString kPassword = QStringLiteral("Einlass-Demo-2025");
 const QByteArray kTokenPath = "auth/oauth/token";
 const QByteArray kProbePath = "apiExtern/events/search";
 
-QByteArray tokenBody(const QString &access, const QString &refresh, std::optional<qint64> expiresIn)
-{
-    QByteArray body = "{\"access_token\":\"" + access.toUtf8() + "\",\"refresh_token\":\""
-                      + refresh.toUtf8() + "\",\"token_type\":\"bearer\"";
+QByteArray tokenBody(const QString &access, const QString &refresh,
+                     std::optional<qint64> expiresIn) {
+    QByteArray body = "{\"access_token\":\"" + access.toUtf8() + "\",\"refresh_token\":\"" +
+                      refresh.toUtf8() + "\",\"token_type\":\"bearer\"";
     if (expiresIn)
         body += ",\"expires_in\":" + QByteArray::number(*expiresIn);
     return body + "}";
 }
 
 AuthToken tokenExpiringIn(qint64 seconds, const QString &access = QStringLiteral("a"),
-                          const QString &refresh = QStringLiteral("r"))
-{
+                          const QString &refresh = QStringLiteral("r")) {
     return AuthToken{access, refresh, 86400, QDateTime::currentDateTime().addSecs(seconds)};
 }
 
@@ -47,8 +46,7 @@ private:
     std::unique_ptr<QSignalSpy> bannerSpy;
     std::unique_ptr<QSignalSpy> sessionSpy;
 
-    QList<demo::RecordedRequest> requestsTo(const QByteArray &path) const
-    {
+    QList<demo::RecordedRequest> requestsTo(const QByteArray &path) const {
         QList<demo::RecordedRequest> found;
         for (const demo::RecordedRequest &request : f->server.requests()) {
             if (request.path.endsWith(path))
@@ -57,26 +55,20 @@ private:
         return found;
     }
 
-    void store(const AuthToken &token)
-    {
+    void store(const AuthToken &token) {
         QCoro::waitFor(AuthTokenService(f->services()).saveAuthToken(token));
     }
 
-    AuthToken stored()
-    {
-        return QCoro::waitFor(AuthTokenService(f->services()).getAuthToken());
-    }
+    AuthToken stored() { return QCoro::waitFor(AuthTokenService(f->services()).getAuthToken()); }
 
     // Loads the stored token as the gate does at start and waits for the probe that follows.
-    void loadAndAwaitProbe(int probesBefore = 0)
-    {
+    void loadAndAwaitProbe(int probesBefore = 0) {
         session->startGetAuthTokenFromLocalStorage();
         QTRY_COMPARE(sessionSpy->size(), 1);
         QTRY_COMPARE(requestsTo(kProbePath).size(), probesBefore + 1);
     }
 
-    QStringList bannerTexts() const
-    {
+    QStringList bannerTexts() const {
         QStringList texts;
         for (const QList<QVariant> &call : *bannerSpy)
             texts << call.at(0).toString() + (call.at(1).toBool() ? " [red]" : " [grey]");
@@ -84,21 +76,19 @@ private:
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         f = std::make_unique<AppFixture>();
         QVERIFY(f->start());
         banners = std::make_unique<SnackbarManagerState>();
         session = std::make_unique<AuthCheckState>();
         session->setContext(f->context());
         session->setSnackbarManager(banners.get());
-        bannerSpy = std::make_unique<QSignalSpy>(banners.get(),
-                                                 &SnackbarManagerState::bannerRequested);
+        bannerSpy =
+            std::make_unique<QSignalSpy>(banners.get(), &SnackbarManagerState::bannerRequested);
         sessionSpy = std::make_unique<QSignalSpy>(session.get(), &AuthCheckState::sessionChanged);
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         sessionSpy.reset();
         bannerSpy.reset();
         session.reset();
@@ -106,14 +96,14 @@ private slots:
         f.reset();
     }
 
-    void isLoggedIn_data()
-    {
+    void isLoggedIn_data() {
         QTest::addColumn<AuthToken>("token");
         QTest::addColumn<bool>("expected");
-        const QDateTime now = QDateTime::fromString(QStringLiteral("2026-05-01T12:00:00.000"),
-                                                    Qt::ISODateWithMs);
+        const QDateTime now =
+            QDateTime::fromString(QStringLiteral("2026-05-01T12:00:00.000"), Qt::ISODateWithMs);
         const QDateTime margin = now.addSecs(7200);
-        QTest::newRow("1 ms past the margin") << AuthToken{"a", "r", 86400, margin.addMSecs(1)} << true;
+        QTest::newRow("1 ms past the margin")
+            << AuthToken{"a", "r", 86400, margin.addMSecs(1)} << true;
         QTest::newRow("exactly at the margin") << AuthToken{"a", "r", 86400, margin} << false;
         QTest::newRow("3 hours ahead") << AuthToken{"a", "r", 86400, now.addSecs(3 * 3600)} << true;
         QTest::newRow("already expired") << AuthToken{"a", "r", 86400, now.addSecs(-1)} << false;
@@ -124,17 +114,15 @@ private slots:
         QTest::newRow("no lifetime") << AuthToken{"a", "r", -1, now.addDays(30)} << false;
     }
 
-    void isLoggedIn()
-    {
+    void isLoggedIn() {
         QFETCH(AuthToken, token);
         QFETCH(bool, expected);
-        const QDateTime now = QDateTime::fromString(QStringLiteral("2026-05-01T12:00:00.000"),
-                                                    Qt::ISODateWithMs);
+        const QDateTime now =
+            QDateTime::fromString(QStringLiteral("2026-05-01T12:00:00.000"), Qt::ISODateWithMs);
         QCOMPARE(AuthCheckState::isLoggedIn(token, now), expected);
     }
 
-    void emptyStoreSendsNothing()
-    {
+    void emptyStoreSendsNothing() {
         session->startGetAuthTokenFromLocalStorage();
         QTRY_COMPARE(sessionSpy->size(), 1);
         QVERIFY(!session->loggedIn());
@@ -143,16 +131,14 @@ private slots:
         QCOMPARE(f->server.requests().size(), 0);
     }
 
-    void storedTokenOpensSessionAndProbes_data()
-    {
+    void storedTokenOpensSessionAndProbes_data() {
         QTest::addColumn<qint64>("secondsAhead");
         QTest::addColumn<bool>("loggedIn");
         QTest::newRow("3 hours ahead") << qint64(3 * 3600) << true;
         QTest::newRow("2 hours ahead") << qint64(2 * 3600) << false;
     }
 
-    void storedTokenOpensSessionAndProbes()
-    {
+    void storedTokenOpensSessionAndProbes() {
         QFETCH(qint64, secondsAhead);
         QFETCH(bool, loggedIn);
         const auto [access, refresh] = f->server.issueTokens(kEmail);
@@ -167,20 +153,21 @@ private slots:
         QVERIFY(probe.header("content-type").startsWith("application/json"));
     }
 
-    void passwordLogin_data()
-    {
+    void passwordLogin_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("loggedIn");
         QTest::addColumn<bool>("stored");
         QTest::addColumn<QStringList>("banners");
         const QStringList success{"Erfolgreich eingelogt. [grey]"};
-        QTest::newRow("200 with 7201 s") << 200 << tokenBody("A1", "R1", 7201) << true << true << success;
-        QTest::newRow("200 with 7200 s") << 200 << tokenBody("A1", "R1", 7200) << false << true << success;
+        QTest::newRow("200 with 7201 s")
+            << 200 << tokenBody("A1", "R1", 7201) << true << true << success;
+        QTest::newRow("200 with 7200 s")
+            << 200 << tokenBody("A1", "R1", 7200) << false << true << success;
         QTest::newRow("200 without expires_in")
             << 200 << tokenBody("A1", "R1", std::nullopt) << false << true << success;
-        QTest::newRow("400 tfa_required") << 400 << QByteArray(R"({"error":"tfa_required"})")
-                                          << false << false << QStringList{};
+        QTest::newRow("400 tfa_required")
+            << 400 << QByteArray(R"({"error":"tfa_required"})") << false << false << QStringList{};
         QTest::newRow("200 without refresh_token (type error)")
             << 200 << QByteArray(R"({"access_token":"A1","expires_in":86400})") << false << false
             << QStringList{};
@@ -188,8 +175,7 @@ private slots:
                                        << QStringList{"Fehler beim Einloggen mit Passwort. [red]"};
     }
 
-    void passwordLogin()
-    {
+    void passwordLogin() {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(bool, loggedIn);
@@ -226,20 +212,18 @@ private slots:
             QVERIFY(body.contains("access_token"));
     }
 
-    void passwordLoginWithoutConnection()
-    {
+    void passwordLoginWithoutConnection() {
         f->server.dropNextOnce(kTokenPath);
         const HttpResponse response =
             QCoro::waitFor(session->authenticateWithPw(kEmail, kPassword, QString()));
         QCOMPARE(response.statusCode, 400);
         QCOMPARE(response.body,
-                 QByteArray(R"({"error":"unknown error in AuthCheck.authenticateWithPw()"})"));
+                 QByteArray(R"x({"error":"unknown error in AuthCheck.authenticateWithPw()"})x"));
         QCOMPARE(bannerTexts(), QStringList{"Fehler beim Einloggen mit Passwort. [red]"});
         QCOMPARE(stored().accessToken, QString());
     }
 
-    void probeVerdict_data()
-    {
+    void probeVerdict_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("refreshes");
@@ -249,8 +233,7 @@ private slots:
         QTest::newRow("case differs") << 401 << QByteArray(R"({"error":"INVALID_TOKEN"})") << false;
     }
 
-    void probeVerdict()
-    {
+    void probeVerdict() {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(bool, refreshes);
@@ -268,8 +251,7 @@ private slots:
         }
     }
 
-    void refresh_data()
-    {
+    void refresh_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("drop");
@@ -295,8 +277,7 @@ private slots:
             << 400 << QByteArray(R"(["invalid_grant"])") << false << "old" << QStringList{};
     }
 
-    void refresh()
-    {
+    void refresh() {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(bool, drop);
@@ -350,15 +331,14 @@ private slots:
         }
     }
 
-    void refreshWithoutRefreshTokenSendsNothing()
-    {
-        QCoro::waitFor(session->refreshAuthToken(AuthToken{"a", "", 86400, QDateTime::currentDateTime()}));
+    void refreshWithoutRefreshTokenSendsNothing() {
+        QCoro::waitFor(
+            session->refreshAuthToken(AuthToken{"a", "", 86400, QDateTime::currentDateTime()}));
         QCOMPARE(f->server.requests().size(), 0);
         QCOMPARE(bannerSpy->size(), 0);
     }
 
-    void expiredTokenIsRenewedThroughTheProbe()
-    {
+    void expiredTokenIsRenewedThroughTheProbe() {
         const auto [access, refresh] = f->server.issueTokens(kEmail);
         store(tokenExpiringIn(86400, access, refresh));
         f->server.expireAccessToken(access);
@@ -372,8 +352,7 @@ private slots:
                  "Bearer " + session->authToken()->accessToken.toUtf8());
     }
 
-    void logOutWithoutConnection()
-    {
+    void logOutWithoutConnection() {
         QCoro::waitFor(DomainService(f->services()).setDomain(QStringLiteral("Test")));
         store(tokenExpiringIn(86400, QStringLiteral("a"), QStringLiteral("r")));
         f->server.respondNextOnce(kProbePath, 200, "[]");
@@ -390,8 +369,7 @@ private slots:
                  std::optional<QString>(f->config.testBaseUrl));
     }
 
-    void failingStoreKeepsTheSession()
-    {
+    void failingStoreKeepsTheSession() {
         store(tokenExpiringIn(86400, QStringLiteral("a"), QStringLiteral("r")));
         f->server.respondNextOnce(kProbePath, 200, "[]");
         loadAndAwaitProbe();
@@ -404,8 +382,7 @@ private slots:
         QVERIFY(session->loggedIn());
     }
 
-    void probeWithoutConnectionIsContained()
-    {
+    void probeWithoutConnectionIsContained() {
         store(tokenExpiringIn(86400, QStringLiteral("a"), QStringLiteral("r")));
         f->server.dropNextOnce(kProbePath);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("checkTokenValidity failed"));
@@ -415,8 +392,7 @@ private slots:
         QCOMPARE(bannerSpy->size(), 0);
     }
 
-    void sessionHolderGoneWhileWaiting()
-    {
+    void sessionHolderGoneWhileWaiting() {
         const auto [access, refresh] = f->server.issueTokens(kEmail);
         store(tokenExpiringIn(86400, access, refresh));
         f->server.expireAccessToken(access);

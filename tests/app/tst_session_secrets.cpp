@@ -19,8 +19,7 @@ QMutex logMutex;
 QStringList logLines;
 QtMessageHandler previousHandler = nullptr;
 
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message) {
     {
         QMutexLocker lock(&logMutex);
         logLines << QString::fromLatin1(context.category ? context.category : "") + ": " + message;
@@ -35,8 +34,7 @@ class SessionSecretsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void noSecretInTheLog()
-    {
+    void noSecretInTheLog() {
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
         previousHandler = qInstallMessageHandler(captureMessage);
 

@@ -15,8 +15,7 @@ Q_IMPORT_QML_PLUGIN(TallivoScannerPlugin)
 
 namespace tallivo::testing {
 
-QObject *ShellTestSupport::freshContext()
-{
+QObject *ShellTestSupport::freshContext() {
     auto fixture = std::make_unique<AppFixture>();
     if (!fixture->start())
         return nullptr;
@@ -26,8 +25,7 @@ QObject *ShellTestSupport::freshContext()
     return context;
 }
 
-void ShellTestSupport::storeValidSession()
-{
+void ShellTestSupport::storeValidSession() {
     const auto [access, refresh] =
         current().server.issueTokens(QStringLiteral("einlass@tallivo.example"));
     QCoro::waitFor(AuthTokenService(current().services())
@@ -35,16 +33,14 @@ void ShellTestSupport::storeValidSession()
                                                 QDateTime::currentDateTime().addDays(1)}));
 }
 
-int ShellTestSupport::requestCount(const QString &pathSuffix) const
-{
+int ShellTestSupport::requestCount(const QString &pathSuffix) const {
     int count = 0;
     for (const demo::RecordedRequest &request : current().server.requests())
         count += request.path.endsWith(pathSuffix.toUtf8()) ? 1 : 0;
     return count;
 }
 
-QString ShellTestSupport::lastRequestBody(const QString &pathSuffix) const
-{
+QString ShellTestSupport::lastRequestBody(const QString &pathSuffix) const {
     QString body;
     for (const demo::RecordedRequest &request : current().server.requests()) {
         if (request.path.endsWith(pathSuffix.toUtf8()))
@@ -53,31 +49,26 @@ QString ShellTestSupport::lastRequestBody(const QString &pathSuffix) const
     return body;
 }
 
-void ShellTestSupport::respondNextOnce(const QString &path, int status, const QString &body)
-{
+void ShellTestSupport::respondNextOnce(const QString &path, int status, const QString &body) {
     current().server.respondNextOnce(path.toUtf8(), status, body.toUtf8());
 }
 
-QVariantList ShellTestSupport::openedUrls() const
-{
+QVariantList ShellTestSupport::openedUrls() const {
     QVariantList urls;
     for (const QUrl &url : current().urlOpener.opened)
         urls << url.toString();
     return urls;
 }
 
-QString ShellTestSupport::storedDomain() const
-{
+QString ShellTestSupport::storedDomain() const {
     return current().store->getString(QStringLiteral("current_domain")).value_or(QString());
 }
 
-QString ShellTestSupport::prodBaseUrl() const
-{
+QString ShellTestSupport::prodBaseUrl() const {
     return current().config.prodBaseUrl;
 }
 
-QString ShellTestSupport::testBaseUrl() const
-{
+QString ShellTestSupport::testBaseUrl() const {
     return current().config.testBaseUrl;
 }
 
@@ -86,14 +77,12 @@ QString ShellTestSupport::testBaseUrl() const
 class Setup : public QObject {
     Q_OBJECT
 public slots:
-    void applicationAvailable()
-    {
+    void applicationAvailable() {
         QStandardPaths::setTestModeEnabled(true);
         QQuickStyle::setStyle(QStringLiteral("Material"));
         tallivo::loadBundledFonts();
     }
-    void qmlEngineAvailable(QQmlEngine *engine)
-    {
+    void qmlEngineAvailable(QQmlEngine *engine) {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->rootContext()->setContextProperty(QStringLiteral("testSupport"),
                                                   new tallivo::testing::ShellTestSupport(engine));

@@ -31,23 +31,20 @@ public:
     QHash<QString, QString> values;
     bool failing = false;
 
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
+    QCoro::Task<std::optional<QString>> read(QString key) override {
         if (failing)
             throw StoreFailure(QStringLiteral("credential storage unavailable"));
         if (!values.contains(key))
             co_return std::nullopt;
         co_return values.value(key);
     }
-    QCoro::Task<void> write(QString key, QString value) override
-    {
+    QCoro::Task<void> write(QString key, QString value) override {
         if (failing)
             throw StoreFailure(QStringLiteral("credential storage unavailable"));
         values.insert(key, value);
         co_return;
     }
-    QCoro::Task<void> remove(QString key) override
-    {
+    QCoro::Task<void> remove(QString key) override {
         if (failing)
             throw StoreFailure(QStringLiteral("credential storage unavailable"));
         values.remove(key);
@@ -58,8 +55,7 @@ public:
 class RecordingUrlOpener : public UrlOpener {
 public:
     QList<QUrl> opened;
-    QCoro::Task<bool> openUrl(QUrl url) override
-    {
+    QCoro::Task<bool> openUrl(QUrl url) override {
         opened.append(url);
         co_return true;
     }
@@ -69,8 +65,7 @@ class RecordingPrintService : public PrintService {
 public:
     QList<QPair<QByteArray, QString>> printed;
     bool answer = true;
-    QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName) override
-    {
+    QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName) override {
         printed.append({pdf, jobName});
         co_return answer;
     }
@@ -79,13 +74,10 @@ public:
 class AppFixture {
 public:
     explicit AppFixture(demo::DemoServerOptions options = {})
-        : server(std::move(options))
-    {
-    }
+        : server(std::move(options)) {}
 
     // Starts the server and builds the parts over it. False (with a message on stderr) on failure.
-    bool start()
-    {
+    bool start() {
         if (!server.start(0) || !dir.isValid())
             return false;
         config = AppConfig::buildDefaults();
@@ -102,8 +94,8 @@ public:
             std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")),
                                         QSettings::IniFormat),
             credentials);
-        appContext = std::make_unique<AppContext>(
-            ServiceContext{&config, store.get(), http.get()}, &printService, &urlOpener);
+        appContext = std::make_unique<AppContext>(ServiceContext{&config, store.get(), http.get()},
+                                                  &printService, &urlOpener);
         return true;
     }
 
