@@ -9,8 +9,7 @@ namespace tallivo {
 
 namespace {
 
-QCoro::Task<void> runDetached(QCoro::Task<void> task, QByteArray what)
-{
+QCoro::Task<void> runDetached(QCoro::Task<void> task, QByteArray what) {
     try {
         co_await std::move(task);
     } catch (const Failure &failure) {
@@ -26,8 +25,7 @@ QCoro::Task<void> runDetached(QCoro::Task<void> task, QByteArray what)
 
 } // namespace
 
-void startDetached(QCoro::Task<void> task, const char *what)
-{
+void startDetached(QCoro::Task<void> task, const char *what) {
     // The returned task is dropped on purpose: QCoro keeps the coroutine alive until it finishes.
     runDetached(std::move(task), QByteArray(what));
 }

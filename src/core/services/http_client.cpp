@@ -145,7 +145,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     response.statusCode = status.toInt();
     for (const auto &[name, value] : reply->rawHeaderPairs()) {
         QByteArray joined = value;
-        // Qt joins repeated Set-Cookie headers with a line break and all others with ",".
+        // Qt joins repeated headers before handing them out: Set-Cookie with a line break, all
+        // others with ", ".
         if (name.compare("set-cookie", Qt::CaseInsensitive) == 0) {
             joined.replace('\n', ',');
         }
@@ -170,11 +171,6 @@ QByteArray encodeForm(const QList<QPair<QString, QString>> &fields) {
 }
 
 QString encodePathSegment(const QString &segment) {
-    // A segment of only dots would be read as "this" or "parent" directory and so move the request
-    // to another path; encoded, it stays one opaque segment.
-    if (segment == QLatin1String(".") || segment == QLatin1String("..")) {
-        return QString(segment).replace(QLatin1Char('.'), QLatin1String("%2E"));
-    }
     // QUrl::toPercentEncoding keeps exactly ALPHA, DIGIT, "-", ".", "_" and "~".
     return QString::fromLatin1(QUrl::toPercentEncoding(segment));
 }
