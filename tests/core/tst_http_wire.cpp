@@ -1,0 +1,550 @@
+#include "demo_server.h"
+#include "entities/failure.h"
+#include "services/auth_service.h"
+#include "services/auth_token_service.h"
+#include "services/check_in_service.h"
+#include "services/domain_service.h"
+#include "services/event_service.h"
+#include "services/guest_service.h"
+#include "services/http_client.h"
+#include "support/await_task.h"
+#include "support/test_store.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTest>
+
+#include <functional>
+
+using namespace tallivo;
+using demo::DemoServer;
+using demo::RecordedRequest;
+
+namespace {
+
+const QByteArray clientId = "tallivo-scanner";
+const QByteArray clientSecret = "demo-client-secret";
+const QString accountEmail = QStringLiteral("einlass@tallivo.example");
+const QString accountPassword = QStringLiteral("Einlass-Demo-2025");
+
+QList<QSslCertificate> caOf(const DemoServer &server) {
+    return QSslCertificate::fromPath(server.caCertificateFile(), QSsl::Pem);
+}
+
+// One call of a service, for tables that run the same check over several operations.
+using Call = std::function<void(ServiceContext)>;
+using Expectation = std::function<void(const RecordedRequest &)>;
+
+QtMessageHandler previousHandler = nullptr;
+QStringList capturedLog;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    capturedLog.append(message);
+    previousHandler(type, context, message);
+}
+
+} // namespace
+
+class TestHttpWire : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void tokenRequests_data();
+    void tokenRequests();
+    void tokenAnswersHandedBackWhateverStatus();
+    void eventEndpointRequests_data();
+    void eventEndpointRequests();
+    void checkInOutBody();
+    void identifierIsOneSegment_data();
+    void identifierIsOneSegment();
+    void dotSegmentIdentifierNotSent_data();
+    void dotSegmentIdentifierNotSent();
+    void environmentResolvedPerRequest();
+    void listingShapes_data();
+    void listingShapes();
+    void listingOfSeededServer();
+    void responseHeaders();
+    void transportFailures_data();
+    void transportFailures();
+    void serviceDeletedWhilePending();
+
+private:
+    RecordedRequest onlyRequest() const;
+    QString issueAccessToken();
+
+    DemoServer m_server;
+    std::unique_ptr<HttpClient> m_http;
+    std::unique_ptr<TestStore> m_store;
+};
+
+void TestHttpWire::initTestCase() {
+    QVERIFY(m_server.start());
+    QCOMPARE(m_server.options().clientId.toUtf8(), clientId);
+    QCOMPARE(m_server.options().clientSecret.toUtf8(), clientSecret);
+    QVERIFY(!caOf(m_server).isEmpty());
+}
+
+void TestHttpWire::init() {
+    AppConfig config = TestStore::defaultConfig();
+    config.prodBaseUrl = m_server.baseUrl().toString();
+    config.testBaseUrl = m_server.testBaseUrl().toString();
+    config.oauthClientId = QString::fromUtf8(clientId);
+    config.oauthClientSecret = QString::fromUtf8(clientSecret);
+    config.extraCaCertificates = {m_server.caCertificateFile()};
+    m_store = std::make_unique<TestStore>(config);
+    m_http = std::make_unique<HttpClient>(config.caCertificates());
+    m_server.clearRequests();
+}
+
+void TestHttpWire::cleanup() {
+    m_http.reset();
+    m_store.reset();
+}
+
+RecordedRequest TestHttpWire::onlyRequest() const {
+    const QList<RecordedRequest> requests = m_server.requests();
+    if (requests.size() != 1) {
+        qWarning() << "expected one request, got" << requests.size();
+        return {};
+    }
+    return requests.first();
+}
+
+QString TestHttpWire::issueAccessToken() {
+    const auto [access, refresh] = m_server.issueTokens(accountEmail);
+    AuthToken token;
+    token.accessToken = access;
+    token.refreshToken = refresh;
+    token.expiresIn = 86400;
+    token.expirationDate = QDateTime::currentDateTime().addDays(1);
+    awaitTask(AuthTokenService(m_store->context()).saveAuthToken(token));
+    return access;
+}
+
+void TestHttpWire::tokenRequests_data() {
+    QTest::addColumn<QStringList>("arguments"); // one: refresh grant; three: password grant
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("password grant")
+        << QStringList{accountEmail, accountPassword, QStringLiteral("123456")}
+        << QByteArray("username=einlass%40tallivo.example&password=Einlass-Demo-2025&scope=app"
+                      "&grant_type=password&tfaCode=123456");
+    QTest::newRow("no two-factor code, field still sent last")
+        << QStringList{accountEmail, accountPassword, QString()}
+        << QByteArray("username=einlass%40tallivo.example&password=Einlass-Demo-2025&scope=app"
+                      "&grant_type=password&tfaCode=");
+    QTest::newRow("blanks, umlauts, & and = in the credentials")
+        << QStringList{QStringLiteral(" Jörg Brenner "), QStringLiteral("a&b=c d+ü"),
+                       QStringLiteral(" 12 ")}
+        << QByteArray("username=+J%C3%B6rg+Brenner+&password=a%26b%3Dc+d%2B%C3%BC&scope=app"
+                      "&grant_type=password&tfaCode=+12+");
+    QTest::newRow("refresh grant") << QStringList{QStringLiteral("r3fr=sh&t ok")}
+                                   << QByteArray("refresh_token=r3fr%3Dsh%26t+ok&scope=app"
+                                                 "&grant_type=refresh_token");
+}
+
+void TestHttpWire::tokenRequests() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, body);
+
+    previousHandler = qInstallMessageHandler(captureMessage);
+    capturedLog.clear();
+    AuthService service(m_store->context(m_http.get()));
+    const HttpResponse response =
+        arguments.size() == 1
+            ? awaitTask(service.sendTokenRefreshRequest(arguments[0]))
+            : awaitTask(service.sendManagerPwAuthRequest(arguments[0], arguments[1], arguments[2]));
+    qInstallMessageHandler(previousHandler);
+
+    const RecordedRequest request = onlyRequest();
+    QCOMPARE(request.method, "POST");
+    QCOMPARE(request.path, "/auth/oauth/token");
+    QCOMPARE(request.query, QByteArray());
+    QCOMPARE(request.header("content-type"), "application/x-www-form-urlencoded; charset=utf-8");
+    QCOMPARE(request.header("authorization"),
+             "Basic " + (clientId + ':' + clientSecret).toBase64());
+    QCOMPARE(request.body, body);
+
+    qsizetype contentTypeAt = -1;
+    qsizetype authorizationAt = -1;
+    for (qsizetype i = 0; i < request.headers.size(); ++i) {
+        const QByteArray name = request.headers[i].first.toLower();
+        if (name == "content-type") {
+            contentTypeAt = i;
+        } else if (name == "authorization") {
+            authorizationAt = i;
+        }
+    }
+    QVERIFY(contentTypeAt >= 0 && contentTypeAt < authorizationAt);
+
+    const QString log = capturedLog.join(QLatin1Char('\n'));
+    QVERIFY2(log.contains(QLatin1String("auth/oauth/token")), qPrintable(log));
+    for (const QString &secret :
+         arguments + QStringList{QString::fromUtf8(clientSecret),
+                                 QString::fromLatin1((clientId + ':' + clientSecret).toBase64()),
+                                 QString::fromUtf8(response.body)}) {
+        if (secret.trimmed().size() > 3) {
+            QVERIFY2(!log.contains(secret.trimmed()), qPrintable(secret));
+        }
+    }
+}
+
+void TestHttpWire::tokenAnswersHandedBackWhateverStatus() {
+    AuthService service(m_store->context(m_http.get()));
+
+    const HttpResponse success =
+        awaitTask(service.sendManagerPwAuthRequest(accountEmail, accountPassword, QString()));
+    QCOMPARE(success.statusCode, 200);
+    const Json token = Json::parse(success.text().toStdString());
+    QVERIFY(token.at("access_token").is_string());
+
+    const HttpResponse refused = awaitTask(
+        service.sendManagerPwAuthRequest(accountEmail, QStringLiteral("wrong"), QString()));
+    QVERIFY2(refused.statusCode >= 400, qPrintable(QString::number(refused.statusCode)));
+
+    m_server.respondNextOnce("auth/oauth/token", 500, "{\"error\":\"server_error\"}");
+    const HttpResponse failed = awaitTask(service.sendTokenRefreshRequest(QStringLiteral("x")));
+    QCOMPARE(failed.statusCode, 500);
+    QCOMPARE(failed.body, "{\"error\":\"server_error\"}");
+}
+
+void TestHttpWire::eventEndpointRequests_data() {
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("events") << Call([](ServiceContext c) {
+        awaitTask(EventService(c).getEvents());
+    }) << QByteArray("POST") << QByteArray("/apiExtern/events/search")
+                            << QByteArray("application/json; charset=utf-8") << QByteArray("{}");
+    QTest::newRow("guest search")
+        << Call([](ServiceContext c) {
+               awaitTask(GuestService(c).searchGuests(QStringLiteral("evt-2f9c41"),
+                                                      QStringLiteral("Zoë \"W\"")));
+           })
+        << QByteArray("POST") << QByteArray("/apiExtern/events/evt-2f9c41/visitors/search")
+        << QByteArray("application/json; charset=utf-8")
+        << QByteArray("{\"status\":[\"CONFIRMED\",\"APPEARED\",\"OPEN\",\"ADDED\",\"INVITED\","
+                      "\"DECLINED\"],\"name\":\"Zo\xc3\xab \\\"W\\\"\"}");
+    QTest::newRow("guest search, empty text")
+        << Call([](ServiceContext c) {
+               awaitTask(GuestService(c).searchGuests(QStringLiteral("e1"), QString()));
+           })
+        << QByteArray("POST") << QByteArray("/apiExtern/events/e1/visitors/search")
+        << QByteArray("application/json; charset=utf-8")
+        << QByteArray("{\"status\":[\"CONFIRMED\",\"APPEARED\",\"OPEN\",\"ADDED\",\"INVITED\","
+                      "\"DECLINED\"],\"name\":\"\"}");
+    QTest::newRow("visitor information") << Call([](ServiceContext c) {
+        awaitTask(CheckInService(c).sendVisitorInfoRequest(QStringLiteral("TK-1")));
+    }) << QByteArray("GET") << QByteArray("/apiExtern/events/visitors/TK-1/checkin")
+                                         << QByteArray("application/x-www-form-urlencoded")
+                                         << QByteArray();
+}
+
+void TestHttpWire::eventEndpointRequests() {
+    QFETCH(Call, call);
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+
+    // Without a session the header still goes out, with nothing after "Bearer ".
+    try {
+        call(m_store->context(m_http.get()));
+    } catch (const std::exception &) {
+        // The server refuses the missing token; only the request matters here.
+    }
+    QCOMPARE(onlyRequest().header("authorization").trimmed(), "Bearer");
+    m_server.clearRequests();
+
+    const QString token = issueAccessToken();
+    call(m_store->context(m_http.get()));
+    const RecordedRequest request = onlyRequest();
+    QCOMPARE(request.method, method);
+    QCOMPARE(request.path, path);
+    QCOMPARE(request.header("content-type"), contentType);
+    QCOMPARE(request.header("authorization"), "Bearer " + token.toUtf8());
+    QCOMPARE(request.body, body);
+}
+
+void TestHttpWire::checkInOutBody() {
+    issueAccessToken();
+    CheckInService service(m_store->context(m_http.get()));
+
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    awaitTask(service.checkInOutVisitor(
+        QStringLiteral("TK-1"), {CheckInOutGuest::forMainGuest(), CheckInOutGuest::forEscort(1)},
+        {}));
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+
+    const RecordedRequest request = onlyRequest();
+    QCOMPARE(request.method, "POST");
+    QCOMPARE(request.path, "/apiExtern/events/visitors/TK-1/checkInOut");
+    QCOMPARE(request.header("content-type"), "application/json; charset=utf-8");
+    const QRegularExpressionMatch date =
+        QRegularExpression(QStringLiteral("\"checkinDate\":(\\d+),"))
+            .match(QString::fromUtf8(request.body));
+    QVERIFY(date.hasMatch());
+    const qint64 checkinDate = date.captured(1).toLongLong();
+    QVERIFY(checkinDate >= before && checkinDate <= after);
+    QCOMPARE(request.body,
+             "{\"printLabels\":true,\"internalNote\":\"\",\"checkinDate\":" +
+                 QByteArray::number(checkinDate) +
+                 ",\"checkinGuests\":[{\"mainGuest\":true,\"escortPerson\":null,"
+                 "\"escortPersonNumber\":null},{\"mainGuest\":false,\"escortPerson\":true,"
+                 "\"escortPersonNumber\":1}],\"checkoutGuests\":[]}");
+
+    m_server.clearRequests();
+    awaitTask(service.checkInOutVisitor(QStringLiteral("TK-1"), {}, {}));
+    QVERIFY(onlyRequest().body.endsWith(",\"checkinGuests\":[],\"checkoutGuests\":[]}"));
+}
+
+void TestHttpWire::identifierIsOneSegment_data() {
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<QByteArray>("segment");
+
+    QTest::newRow("slash") << QStringLiteral("a/../b") << QByteArray("a%2F..%2Fb");
+    QTest::newRow("query") << QStringLiteral("T1?x=1") << QByteArray("T1%3Fx%3D1");
+    QTest::newRow("fragment") << QStringLiteral("T1#top") << QByteArray("T1%23top");
+    QTest::newRow("blanks") << QStringLiteral(" T 1 ") << QByteArray("%20T%201%20");
+    QTest::newRow("umlauts") << QStringLiteral("Jürgen-Öß")
+                             << QByteArray("J%C3%BCrgen-%C3%96%C3%9F");
+    QTest::newRow("percent") << QStringLiteral("100%25") << QByteArray("100%2525");
+    QTest::newRow("dots") << QStringLiteral("...") << QByteArray("...");
+}
+
+void TestHttpWire::identifierIsOneSegment() {
+    QFETCH(QString, identifier);
+    QFETCH(QByteArray, segment);
+
+    issueAccessToken();
+    const ServiceContext context = m_store->context(m_http.get());
+    awaitTask(CheckInService(context).sendVisitorInfoRequest(identifier));
+    awaitTask(CheckInService(context).checkInOutVisitor(identifier, {}, {}));
+    try {
+        awaitTask(GuestService(context).searchGuests(identifier, QString()));
+    } catch (const TypeError &) {
+        // An unknown event is answered with an error object; only the path matters here.
+    }
+
+    const QList<RecordedRequest> requests = m_server.requests();
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests[0].path, "/apiExtern/events/visitors/" + segment + "/checkin");
+    QCOMPARE(requests[1].path, "/apiExtern/events/visitors/" + segment + "/checkInOut");
+    QCOMPARE(requests[2].path, "/apiExtern/events/" + segment + "/visitors/search");
+    for (const RecordedRequest &request : requests) {
+        QCOMPARE(request.query, QByteArray());
+    }
+}
+
+void TestHttpWire::dotSegmentIdentifierNotSent_data() {
+    QTest::addColumn<QString>("identifier");
+    QTest::newRow("dot") << QStringLiteral(".");
+    QTest::newRow("dot dot") << QStringLiteral("..");
+}
+
+// "." and ".." would be resolved away before sending and reach another endpoint.
+void TestHttpWire::dotSegmentIdentifierNotSent() {
+    QFETCH(QString, identifier);
+
+    issueAccessToken();
+    const ServiceContext context = m_store->context(m_http.get());
+    QVERIFY_THROWS_EXCEPTION(FormatFailure,
+                             awaitTask(CheckInService(context).sendVisitorInfoRequest(identifier)));
+    QVERIFY_THROWS_EXCEPTION(
+        FormatFailure, awaitTask(CheckInService(context).checkInOutVisitor(identifier, {}, {})));
+    QVERIFY_THROWS_EXCEPTION(FormatFailure,
+                             awaitTask(GuestService(context).searchGuests(identifier, QString())));
+    QCOMPARE(m_server.requests().size(), 0);
+}
+
+void TestHttpWire::environmentResolvedPerRequest() {
+    const ServiceContext context = m_store->context(m_http.get());
+    DomainService domains(context);
+    AuthService auth(context);
+
+    const auto tokenPathAfter = [&](const QString &environment) {
+        if (!environment.isEmpty()) {
+            awaitTask(domains.setDomain(environment));
+        }
+        m_server.clearRequests();
+        awaitTask(auth.sendTokenRefreshRequest(QStringLiteral("r")));
+        return onlyRequest().path;
+    };
+    QCOMPARE(tokenPathAfter(QString()), "/auth/oauth/token");
+    QCOMPARE(tokenPathAfter(QStringLiteral("Test")), "/test/auth/oauth/token");
+    QCOMPARE(tokenPathAfter(QStringLiteral("Produktiv")), "/auth/oauth/token");
+    QCOMPARE(tokenPathAfter(QStringLiteral("Test")), "/test/auth/oauth/token");
+
+    m_server.clearRequests();
+    try {
+        awaitTask(EventService(context).getEvents());
+    } catch (const std::exception &) {
+        // Without a session the answer is an error object; only the path matters here.
+    }
+    QCOMPARE(onlyRequest().path, "/test/apiExtern/events/search");
+}
+
+void TestHttpWire::listingShapes_data() {
+    QTest::addColumn<bool>("guests");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("outcome"); // ids joined by ",", or the kind of failure
+
+    const QByteArray json = "application/json";
+    const QByteArray utf8 = "application/json; charset=utf-8";
+    QTest::newRow("status 500 with items")
+        << false << 500 << json
+        << QByteArray("{\"items\":[{\"id\":\"e1\"},{\"id\":\"e2\"}],"
+                      "\"total\":\"ignored\"}")
+        << QStringLiteral("e1,e2");
+    QTest::newRow("guests, status 401 with items")
+        << true << 401 << json << QByteArray("{\"items\":[{\"id\":\"g1\"}]}")
+        << QStringLiteral("g1");
+    QTest::newRow("empty items") << true << 200 << json << QByteArray("{\"items\":[]}")
+                                 << QString();
+    QTest::newRow("error object without items")
+        << false << 401 << json
+        << QByteArray("{\"error\":\"invalid_token\",\"error_description\":\"expired\"}")
+        << QStringLiteral("TypeError");
+    QTest::newRow("guests, error object without items")
+        << true << 200 << json << QByteArray("{\"errorType\":\"X\"}")
+        << QStringLiteral("TypeError");
+    QTest::newRow("items null") << false << 200 << json << QByteArray("{\"items\":null}")
+                                << QStringLiteral("TypeError");
+    QTest::newRow("items an object")
+        << false << 200 << json << QByteArray("{\"items\":{}}") << QStringLiteral("TypeError");
+    QTest::newRow("element not an object")
+        << true << 200 << json << QByteArray("{\"items\":[{\"id\":\"g1\"},\"g2\"]}")
+        << QStringLiteral("TypeError");
+    QTest::newRow("element of wrong kinds")
+        << false << 200 << json << QByteArray("{\"items\":[{\"id\":5}]}")
+        << QStringLiteral("TypeError");
+    QTest::newRow("array at the top")
+        << false << 200 << json << QByteArray("[{\"id\":\"e1\"}]") << QStringLiteral("TypeError");
+    QTest::newRow("not JSON") << false << 502 << QByteArray("text/html")
+                              << QByteArray("<html>Bad Gateway</html>")
+                              << QStringLiteral("FormatFailure");
+    QTest::newRow("empty body") << true << 200 << json << QByteArray()
+                                << QStringLiteral("FormatFailure");
+    QTest::newRow("invalid UTF-8 under charset=utf-8")
+        << false << 200 << utf8 << QByteArray("{\"items\":[{\"id\":\"caf\xe9\"}]}")
+        << QStringLiteral("FormatFailure");
+    QTest::newRow("no charset: Latin-1")
+        << false << 200 << json << QByteArray("{\"items\":[{\"id\":\"caf\xe9\"}]}")
+        << QStringLiteral("café");
+    QTest::newRow("utf-8") << false << 200 << utf8
+                           << QByteArray("{\"items\":[{\"id\":\"caf\xc3\xa9\"}]}")
+                           << QStringLiteral("café");
+}
+
+void TestHttpWire::listingShapes() {
+    QFETCH(bool, guests);
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, outcome);
+
+    const ServiceContext context = m_store->context(m_http.get());
+    m_server.respondNextOnce(guests ? "apiExtern/events/e1/visitors/search"
+                                    : "apiExtern/events/search",
+                             status, body, {{"Content-Type", contentType}});
+    QStringList ids;
+    try {
+        if (guests) {
+            for (const Guest &guest :
+                 awaitTask(GuestService(context).searchGuests(QStringLiteral("e1"), QString()))) {
+                ids.append(guest.id.value_or(QString()));
+            }
+        } else {
+            for (const Event &event : awaitTask(EventService(context).getEvents())) {
+                ids.append(event.id.value_or(QString()));
+            }
+        }
+    } catch (const TypeError &) {
+        ids = QStringList{QStringLiteral("TypeError")};
+    } catch (const FormatFailure &) {
+        ids = QStringList{QStringLiteral("FormatFailure")};
+    }
+    QCOMPARE(ids.join(QLatin1Char(',')), outcome);
+}
+
+void TestHttpWire::listingOfSeededServer() {
+    issueAccessToken();
+    const ServiceContext context = m_store->context(m_http.get());
+    const QList<Event> events = awaitTask(EventService(context).getEvents());
+    QVERIFY(!events.isEmpty());
+    QVERIFY(events.first().id.has_value());
+    const QList<Guest> guests =
+        awaitTask(GuestService(context).searchGuests(*events.first().id, QString()));
+    for (const Guest &guest : guests) {
+        QVERIFY(guest.id.has_value());
+    }
+}
+
+void TestHttpWire::responseHeaders() {
+    m_server.respondNextOnce(
+        "apiExtern/events/visitors/T/checkin", 404, "{}",
+        {{"Content-Type", "application/json"}, {"X-Trace", "a"}, {"x-trace", "b"}});
+    const HttpResponse response = awaitTask(
+        CheckInService(m_store->context(m_http.get())).sendVisitorInfoRequest(QStringLiteral("T")));
+    QCOMPARE(response.statusCode, 404);
+    QCOMPARE(response.headers.value("content-type"), "application/json");
+    // Qt's network stack joins repeated headers with ", " before they can be seen.
+    QCOMPARE(response.headers.value("x-trace"), "a, b");
+    QCOMPARE(response.body, "{}");
+}
+
+void TestHttpWire::transportFailures_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("connection closed without an answer") << QStringLiteral("drop");
+    QTest::newRow("nobody listening") << QStringLiteral("closed port");
+    QTest::newRow("server CA not trusted") << QStringLiteral("untrusted");
+}
+
+void TestHttpWire::transportFailures() {
+    QFETCH(QString, failure);
+
+    const QString token = issueAccessToken();
+    AppConfig config = m_store->config;
+    HttpClient untrusted;
+    ServiceContext context = m_store->context(m_http.get());
+    if (failure == QLatin1String("drop")) {
+        m_server.dropNextOnce("apiExtern/events/visitors/T/checkInOut");
+    } else if (failure == QLatin1String("closed port")) {
+        QTcpServer placeholder;
+        QVERIFY(placeholder.listen(QHostAddress::LocalHost));
+        config.prodBaseUrl = QStringLiteral("https://localhost:%1/").arg(placeholder.serverPort());
+        placeholder.close();
+        context.config = &config;
+    } else {
+        context.http = &untrusted;
+    }
+
+    try {
+        awaitTask(CheckInService(context).checkInOutVisitor(QStringLiteral("T"), {}, {}));
+        QFAIL("no failure");
+    } catch (const TransportFailure &error) {
+        QVERIFY(!error.description().isEmpty());
+        QVERIFY(!error.description().contains(token));
+    }
+}
+
+void TestHttpWire::serviceDeletedWhilePending() {
+    issueAccessToken();
+    auto service = std::make_unique<CheckInService>(m_store->context(m_http.get()));
+    QCoro::Task<HttpResponse> pending = service->sendVisitorInfoRequest(QStringLiteral("T"));
+    service.reset();
+    QVERIFY(awaitTask(std::move(pending)).statusCode >= 200);
+}
+
+QTEST_GUILESS_MAIN(TestHttpWire)
+#include "tst_http_wire.moc"
