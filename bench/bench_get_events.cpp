@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -56,6 +57,8 @@ double serviceRun(const ServiceContext &context, int rounds) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    // One diagnostic line per request would be measured as well.
+    QLoggingCategory::setFilterRules(QStringLiteral("tallivo.*=false"));
     const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 300;
 
     demo::DemoServer server;

@@ -235,9 +235,9 @@ void TestHttpWire::eventEndpointRequests_data() {
                       "\"DECLINED\"],\"name\":\"Zo\xc3\xab \\\"W\\\"\"}");
     QTest::newRow("guest search, empty text")
         << Call([](ServiceContext c) {
-               awaitTask(GuestService(c).searchGuests(QStringLiteral("e1"), QString()));
+               awaitTask(GuestService(c).searchGuests(QStringLiteral("evt-5b17d3"), QString()));
            })
-        << QByteArray("POST") << QByteArray("/apiExtern/events/e1/visitors/search")
+        << QByteArray("POST") << QByteArray("/apiExtern/events/evt-5b17d3/visitors/search")
         << QByteArray("application/json; charset=utf-8")
         << QByteArray("{\"status\":[\"CONFIRMED\",\"APPEARED\",\"OPEN\",\"ADDED\",\"INVITED\","
                       "\"DECLINED\"],\"name\":\"\"}");

@@ -95,8 +95,10 @@ HttpClient::HttpClient(QList<QSslCertificate> extraCaCertificates, QObject *pare
     d->ssl = QSslConfiguration::defaultConfiguration();
     if (!extraCaCertificates.isEmpty()) {
         // Adding certificates switches off the on-demand loading of the system's roots, so they
-        // are listed explicitly to keep trusting them.
-        d->ssl.setCaCertificates(QSslConfiguration::systemCaCertificates() + extraCaCertificates);
+        // are listed explicitly to keep trusting them. Reading them takes a noticeable moment,
+        // so it is done once per process.
+        static const QList<QSslCertificate> systemRoots = QSslConfiguration::systemCaCertificates();
+        d->ssl.setCaCertificates(systemRoots + extraCaCertificates);
     }
 }
 
