@@ -90,7 +90,7 @@ void TestAppConfig::iniOverridesOnlyItsKeys() {
 
     const QString path = writeFile(m_dir, QStringLiteral("override.ini"),
                                    "prodBaseUrl=https://prod.example.net:8443/api/v2/\n"
-                                   "oauthClientSecret=s3cr3t-from-file\n");
+                                   "oauthClientSecret=\"s3cr3t,from;file\"\n");
     previousHandler = qInstallMessageHandler(captureMessage);
     const AppConfig config = AppConfig::loadFile(path, defaults);
     qInstallMessageHandler(previousHandler);
@@ -98,7 +98,7 @@ void TestAppConfig::iniOverridesOnlyItsKeys() {
     QCOMPARE(config.testBaseUrl, defaults.testBaseUrl);
     QCOMPARE(config.prodBaseUrl, QStringLiteral("https://prod.example.net:8443/api/v2/"));
     QCOMPARE(config.oauthClientId, defaults.oauthClientId);
-    QCOMPARE(config.oauthClientSecret, QStringLiteral("s3cr3t-from-file"));
+    QCOMPARE(config.oauthClientSecret, QStringLiteral("s3cr3t,from;file"));
     QCOMPARE(config.appInfoSiteUrl, defaults.appInfoSiteUrl);
     QVERIFY(!capturedLog.join(QLatin1Char('\n')).contains(QLatin1String("s3cr3t")));
 }
@@ -119,6 +119,10 @@ void TestAppConfig::badValueNamesKey_data() {
                            << QStringLiteral("prodBaseUrl");
     QTest::newRow("site not https")
         << QByteArray("appInfoSiteUrl=ftp://www.example.org/") << QStringLiteral("appInfoSiteUrl");
+    QTest::newRow("unquoted comma")
+        << QByteArray("oauthClientSecret=abc, def") << QStringLiteral("oauthClientSecret");
+    QTest::newRow("unquoted semicolon") << QByteArray("oauthClientId=x\noauthClientSecret=abc;def")
+                                        << QStringLiteral("oauthClientSecret");
     QTest::newRow("missing CA file") << QByteArray("extraCaCertificates=no-such-ca.pem")
                                      << QStringLiteral("extraCaCertificates");
     QTest::newRow("CA file not PEM")

@@ -43,6 +43,39 @@ QList<QSslCertificate> readCaFile(const QString &path) {
     return certificates;
 }
 
+const char *const textKeys[] = {"testBaseUrl",       "prodBaseUrl",    "oauthClientId",
+                                "oauthClientSecret", "appInfoSiteUrl", "extraCaCertificates"};
+
+// QSettings ends an unquoted value at ";" without a word, which would cut a secret short unseen.
+void refuseInlineComments(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return; // QSettings reports the file itself
+    }
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0) {
+            continue;
+        }
+        const QByteArray key = line.left(equals).trimmed();
+        bool quoted = false;
+        for (qsizetype i = equals + 1; i < line.size(); ++i) {
+            if (line[i] == '"') {
+                quoted = !quoted;
+            } else if (line[i] == ';' && !quoted) {
+                for (const char *known : textKeys) {
+                    if (key == known) {
+                        fail(known,
+                             QStringLiteral("a value with \";\" must be put in double quotes"));
+                    }
+                }
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 
 AppConfig AppConfig::buildDefaults() {
@@ -75,11 +108,19 @@ AppConfig AppConfig::loadFile(const QString &path, AppConfig defaults) {
         fail("TALLIVO_SCANNER_CONFIG", QStringLiteral("\"%1\" is not a valid INI file").arg(path));
     }
 
+    refuseInlineComments(path);
+
     AppConfig config = std::move(defaults);
     const auto override = [&ini](const char *key, QString &field) {
         const QString name = QLatin1String(key);
         if (ini.contains(name)) {
-            field = ini.value(name).toString();
+            const QVariant value = ini.value(name);
+            // QSettings splits an unquoted value at its commas; joining the parts again could not
+            // restore the blanks it dropped, so such a value is refused rather than guessed.
+            if (value.userType() == QMetaType::QStringList) {
+                fail(key, QStringLiteral("a value with \",\" must be put in double quotes"));
+            }
+            field = value.toString();
         }
     };
     override("testBaseUrl", config.testBaseUrl);
