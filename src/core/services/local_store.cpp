@@ -23,8 +23,6 @@ const QString kRefreshToken = QStringLiteral("refresh_token");
 // it is set; the event itself is shared, so it outlives whichever side goes away first.
 class Completion {
 public:
-    bool isDone() const { return m_done; }
-
     void finish(std::exception_ptr error) {
         m_done = true;
         m_error = std::move(error);
