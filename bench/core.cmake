@@ -1,0 +1,2 @@
+add_executable(bench_decode_guests bench_decode_guests.cpp)
+target_link_libraries(bench_decode_guests PRIVATE tallivo-core tallivo_warnings)
