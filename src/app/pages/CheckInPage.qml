@@ -51,6 +51,7 @@ Item {
 
         ColumnLayout {
             id: column
+            objectName: "pageColumn"
             x: 15
             y: 15
             width: flickable.width - 30

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "auth_check_state.h"
+#include "check_in_page_state.h"
+#include "entities/auth_token.h"
+#include "services/auth_token_service.h"
+#include "services/scanner_settings_service.h"
+#include "snackbar_manager_state.h"
+#include "support/app_fixture.h"
+#include "support/await_task.h"
+
+#include <QDateTime>
+#include <QSslCertificate>
+#include <QTest>
+
+#include <memory>
+
+namespace tallivo::checkin_test {
+
+// The shared application fixture, signed in at the demo server, with the session holder and the
+// banner host that MenuPage hands to the CHECKIN tab.
+class CheckInFixture {
+public:
+    CheckInFixture() {
+        ok = app.start();
+        if (!ok)
+            return;
+        authCheck.setContext(app.context());
+        authCheck.setSnackbarManager(&snackbar);
+        awaitTask(app.store->open());
+        signIn();
+        // The session holder knows the token, as after a login; its load probes the token once.
+        awaitTask(authCheck.getAuthTokenFromLocalStorage());
+        ok = QTest::qWaitFor([this] { return !requestsTo("/events/search").isEmpty(); });
+        server.clearRequests();
+    }
+
+    void signIn() {
+        const auto tokens = server.issueTokens(QStringLiteral("einlass@tallivo.example"));
+        AuthToken token;
+        token.accessToken = tokens.first;
+        token.refreshToken = tokens.second;
+        token.expiresIn = 86400;
+        token.expirationDate = QDateTime::currentDateTime().addSecs(86400);
+        awaitTask(AuthTokenService(services()).saveAuthToken(token));
+    }
+
+    void setModes(CheckinMode checkinMode, EscortCheckinMode escortMode) {
+        awaitTask(ScannerSettingsService(services()).setScannerSettings({checkinMode, escortMode}));
+    }
+
+    ServiceContext services() const { return app.services(); }
+    QList<QSslCertificate> caCertificates() const {
+        return QSslCertificate::fromPath(server.caCertificateFile(), QSsl::Pem);
+    }
+
+    // A page state wired like MenuPage does it.
+    std::unique_ptr<CheckInPageState> makePage() {
+        auto page = std::make_unique<CheckInPageState>();
+        page->setContext(app.context());
+        page->setAuthCheck(&authCheck);
+        page->setSnackbarManager(&snackbar);
+        return page;
+    }
+
+    QList<demo::RecordedRequest> requestsTo(const QByteArray &pathSuffix) const {
+        QList<demo::RecordedRequest> found;
+        for (const auto &request : server.requests())
+            if (request.path.endsWith(pathSuffix))
+                found.append(request);
+        return found;
+    }
+
+    // The documents handed to the print dialog stand-in.
+    const QList<QPair<QByteArray, QString>> &printed() const { return app.printService.printed; }
+
+    testing::AppFixture app;
+    demo::DemoServer &server = app.server;
+    bool ok = false;
+    SnackbarManagerState snackbar;
+    AuthCheckState authCheck;
+};
+
+} // namespace tallivo::checkin_test

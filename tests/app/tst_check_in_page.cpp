@@ -1,0 +1,709 @@
+#include "checkin_fixture.h"
+#include "services/domain_service.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+using namespace tallivo;
+using namespace tallivo::checkin_test;
+
+namespace {
+
+const QByteArray visitorPath = "apiExtern/events/visitors/T1/checkin";
+const QByteArray checkInOutPath = "apiExtern/events/visitors/T1/checkInOut";
+const QString prefix = QStringLiteral("Kein gültiges Ticket gefunden: ");
+
+// Main guest not checked in; escorts numbered 5 (checked in) and 9 (not checked in).
+QByteArray registrationJson(const char *visitorCount, bool mainCheckedIn = false,
+                            bool escort9CheckedIn = false) {
+    QByteArray body = R"({"firstName":"Anna","lastName":"Beispiel","email":"anna@example.org",)"
+                      R"("eventInternalNote":"Loge 3","internalNote":"Stammgast",)";
+    if (visitorCount)
+        body += QByteArray(R"("visitorCount":)") + visitorCount + ",";
+    body +=
+        QByteArray(R"("mainGuestCheckedIn":)") + (mainCheckedIn ? "true" : "false") +
+        R"(,"mainGuestPresentDates":[1,2],"escortPersons":[)"
+        R"({"number":5,"firstName":"Ben","lastName":"Beispiel","checkedIn":true,"presentDates":[1]},)"
+        R"({"number":9,"firstName":"Cleo","lastName":"Beispiel","checkedIn":)" +
+        (escort9CheckedIn ? "true" : "false") + "}]}";
+    return body;
+}
+
+// The sent list in a short form: "M" for the main guest, "E<position>" for an escort.
+QString shortForm(const nlohmann::ordered_json &list) {
+    QStringList items;
+    for (const auto &item : list) {
+        const std::string dump = item.dump();
+        if (dump == R"({"mainGuest":true,"escortPerson":null,"escortPersonNumber":null})") {
+            items.append(QStringLiteral("M"));
+            continue;
+        }
+        const auto number = item.value("escortPersonNumber", nlohmann::ordered_json());
+        if (number.is_number_integer() &&
+            dump == R"({"mainGuest":false,"escortPerson":true,"escortPersonNumber":)" +
+                        number.dump() + "}") {
+            items.append(QStringLiteral("E") + QString::number(number.get<int>()));
+            continue;
+        }
+        items.append(QString::fromStdString(dump));
+    }
+    return items.join(QLatin1Char(','));
+}
+
+// "in=M,E1 out=E0" for the one check-in/out request sent, "none" when there was none.
+QString sentLists(const CheckInFixture &fixture) {
+    const auto posts = fixture.requestsTo("/checkInOut");
+    if (posts.isEmpty())
+        return QStringLiteral("none");
+    if (posts.size() > 1)
+        return QStringLiteral("more than one request");
+    const auto body = nlohmann::ordered_json::parse(posts.first().body.toStdString());
+    return QStringLiteral("in=") + shortForm(body.at("checkinGuests")) + QStringLiteral(" out=") +
+           shortForm(body.at("checkoutGuests"));
+}
+
+void waitForOutcome(CheckInPageState &page) {
+    QTRY_VERIFY(page.showsSuccess() || page.showsError());
+}
+
+} // namespace
+
+class TestCheckInPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void extraction_data();
+    void extraction();
+    void ticketCodeIsOnePathSegment();
+    void lookupFailures_data();
+    void lookupFailures();
+    void unreadableSettingsAskForNewChoice();
+    void decision_data();
+    void decision();
+    void settingsApplyAtNextScan();
+    void buttons_data();
+    void buttons();
+    void checkInOutOutcomes_data();
+    void checkInOutOutcomes();
+    void failureViewButtons();
+    void submitIgnoredWhileFailureShows();
+    void focusRequests();
+    void printing_data();
+    void printing();
+    void twoPrintPressesMakeTwoDownloads();
+    void tearDownWhilePending_data();
+    void tearDownWhilePending();
+};
+
+void TestCheckInPage::extraction_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("cuttable");
+
+    QTest::newRow("path and query") << "tickets/checkin/AB12CD?lang=de"
+                                    << "AB12CD" << true;
+    QTest::newRow("bare") << "checkin/AB12CD"
+                          << "AB12CD" << true;
+    QTest::newRow("trailing slash kept") << "checkin/AB12CD/"
+                                         << "AB12CD/" << true;
+    QTest::newRow("no marker") << "AB12CD"
+                               << "" << true;
+    QTest::newRow("case-sensitive marker") << "Checkin/AB12CD"
+                                           << "" << true;
+    QTest::newRow("first marker wins") << "checkin/A/checkin/B"
+                                       << "A/checkin/B" << true;
+    QTest::newRow("no trimming or decoding") << " checkin/ a%2Fb "
+                                             << " a%2Fb " << true;
+    QTest::newRow("query right after marker") << "checkin/?x=1"
+                                              << "" << true;
+    QTest::newRow("question mark before marker") << "?checkin/AB12CD"
+                                                 << "" << false;
+    QTest::newRow("question mark inside marker end") << "https://x/a?b/checkin/AB"
+                                                     << "" << false;
+}
+
+void TestCheckInPage::extraction() {
+    QFETCH(QString, text);
+    QFETCH(QString, code);
+    QFETCH(bool, cuttable);
+    if (cuttable) {
+        QCOMPARE(CheckInPageState::extractCodeOldPattern(text), code);
+    } else {
+        QVERIFY_THROWS_EXCEPTION(Failure, CheckInPageState::extractCodeOldPattern(text));
+    }
+}
+
+void TestCheckInPage::ticketCodeIsOnePathSegment() {
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    auto page = fixture.makePage();
+    // A seed registration whose code holds "/": the server must see one segment and find it.
+    awaitTask(page->onScanSubmitted(
+        QStringLiteral("https://tickets.example/checkin/LS/2025-0042?src=qr")));
+    const auto lookups = fixture.requestsTo("/checkin");
+    QCOMPARE(lookups.size(), 1);
+    QCOMPARE(lookups.first().path, QByteArray("/apiExtern/events/visitors/LS%2F2025-0042/checkin"));
+    QCOMPARE(page->scannedCode(), QStringLiteral("LS/2025-0042"));
+    QVERIFY(!page->showsError());
+}
+
+void TestCheckInPage::lookupFailures_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("status"); // 0: connection dropped; -1: no answer shaped
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("lookups");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no marker") << "AB12CD" << -1 << QByteArray() << 0
+                               << prefix + "Exception: Ungültige Eingabe";
+    QTest::newRow("empty code") << "checkin/" << -1 << QByteArray() << 0
+                                << prefix + "Exception: Ungültige Eingabe";
+    QTest::newRow("uncuttable") << "?checkin/T1" << -1 << QByteArray() << 0
+                                << prefix +
+                                       "Der gescannte Text enthält ein „?“ vor dem Ticket-Code.";
+    QTest::newRow("invalid_token with status 200")
+        << "checkin/T1" << 200 << QByteArray(R"({"visitorCount":1,"x":"invalid_token"})") << 1
+        << prefix + "Exception: Sicherheits Token abgelaufen. Bitte nochmal versuchen";
+    QTest::newRow("not found") << "checkin/T1" << 404
+                               << QByteArray(R"({"errorType":"NOT_FOUND","errorMessage":"x"})") << 1
+                               << prefix + "Exception: Keinen Gast für diese ID gefunden";
+    QTest::newRow("error page is no JSON object")
+        << "checkin/T1" << 502 << QByteArray("<html>Bad Gateway</html>") << 1
+        << prefix + "Die Antwort des Servers ist unlesbar.";
+    QTest::newRow("array body") << "checkin/T1" << 200 << QByteArray("[]") << 1
+                                << prefix + "Die Antwort des Servers ist unlesbar.";
+    QTest::newRow("field of the wrong kind")
+        << "checkin/T1" << 200 << QByteArray(R"({"visitorCount":"2"})") << 1
+        << prefix + "Die Antwort des Servers enthält unerwartete Daten.";
+    // -1: at least one; the network stack may resend a GET on a closed connection by itself.
+    QTest::newRow("connection dropped")
+        << "checkin/T1" << 0 << QByteArray() << -1 << prefix + "Keine Verbindung zum Server.";
+}
+
+void TestCheckInPage::lookupFailures() {
+    QFETCH(QString, text);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, lookups);
+    QFETCH(QString, message);
+
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    if (status == 0)
+        fixture.server.dropNextOnce(visitorPath);
+    else if (status > 0)
+        fixture.server.respondNextOnce(visitorPath, status, body);
+    auto page = fixture.makePage();
+    QSignalSpy focus(page.get(), &CheckInPageState::focusScanFieldRequested);
+
+    awaitTask(page->onScanSubmitted(text));
+
+    if (lookups < 0)
+        QVERIFY(!fixture.requestsTo("/checkin").isEmpty());
+    else
+        QCOMPARE(fixture.requestsTo("/checkin").size(), lookups);
+    QVERIFY(page->showsError());
+    QCOMPARE(page->errorMessage(), message);
+    QVERIFY(!page->isProcessing());
+    QVERIFY(!page->hasGuestRows());
+    QVERIFY(!page->showsGuestInfo());
+    QCOMPARE(focus.size(), 1);
+    QCOMPARE(sentLists(fixture), QStringLiteral("none"));
+    if (body.contains("invalid_token")) // the session check probes the token with the event list
+        QTRY_COMPARE(fixture.requestsTo("/events/search").size(), 1);
+}
+
+void TestCheckInPage::unreadableSettingsAskForNewChoice() {
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    awaitTask(fixture.app.store->setString(QStringLiteral("scanner_checkin_mode"),
+                                           QStringLiteral("CheckinMode.teleport")));
+    awaitTask(fixture.app.store->setString(QStringLiteral("scanner_escort_checkin_mode"),
+                                           QStringLiteral("EscortCheckinMode.all")));
+    auto page = fixture.makePage();
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T1")));
+    QVERIFY(page->showsError());
+    QVERIFY(page->errorMessage().contains(QLatin1String("SETTINGS")));
+    QVERIFY(page->errorMessage().contains(QLatin1String("Scanner-Einstellungen")));
+    QVERIFY(!page->isProcessing());
+    QVERIFY(fixture.server.requests().isEmpty());
+}
+
+void TestCheckInPage::decision_data() {
+    QTest::addColumn<QByteArray>("registration");
+    QTest::addColumn<int>("checkinMode");
+    QTest::addColumn<int>("escortMode");
+    QTest::addColumn<QString>("sent");    // "none" or "in=... out=..."
+    QTest::addColumn<QString>("outcome"); // "scan field", "guest list", "success" or a failure text
+
+    const int in = int(CheckinMode::checkIn), out = int(CheckinMode::checkOut),
+              inOut = int(CheckinMode::checkInAndOut);
+    const int manual = int(EscortCheckinMode::manualSelection), all = int(EscortCheckinMode::all),
+              main = int(EscortCheckinMode::mainGuestOnly);
+    const QString none = QStringLiteral("none");
+    const QString refusedOut = QStringLiteral("Gast ist bereits ausgecheckt.");
+
+    QTest::newRow("count absent") << registrationJson(nullptr) << inOut << all << none
+                                  << "scan field";
+    QTest::newRow("count 0") << registrationJson("0") << in << main << none << "scan field";
+    QTest::newRow("count -1") << registrationJson("-1") << out << manual << none << "scan field";
+
+    QTest::newRow("1 manual checkIn") << registrationJson("1") << in << manual << "in=M out="
+                                      << "success";
+    QTest::newRow("1 manual checkOut")
+        << registrationJson("1") << out << manual << none << refusedOut;
+    QTest::newRow("1 manual checkInAndOut")
+        << registrationJson("1") << inOut << manual << "in=M out="
+        << "success";
+    QTest::newRow("1 manual checkInAndOut, main checked in")
+        << registrationJson("1", true) << inOut << manual << "in= out=M"
+        << "success";
+    QTest::newRow("1 all checkIn") << registrationJson("1") << in << all << "in=M,E1 out="
+                                   << "success";
+
+    QTest::newRow("3 manual checkIn")
+        << registrationJson("3") << in << manual << none << "guest list";
+    QTest::newRow("3 manual checkOut")
+        << registrationJson("3") << out << manual << none << "guest list";
+    QTest::newRow("3 manual checkInAndOut")
+        << registrationJson("3") << inOut << manual << none << "guest list";
+
+    QTest::newRow("3 all checkIn") << registrationJson("3") << in << all << "in=M,E1 out="
+                                   << "success";
+    QTest::newRow("3 all checkOut") << registrationJson("3") << out << all << "in= out=E0"
+                                    << "success";
+    QTest::newRow("3 all checkInAndOut")
+        << registrationJson("3") << inOut << all << "in=M,E1 out=E0"
+        << "success";
+    QTest::newRow("3 all checkIn, everyone in") << registrationJson("3", true, true) << in << all
+                                                << none << "Gast ist bereits eingecheckt.";
+
+    QTest::newRow("3 mainGuestOnly checkIn") << registrationJson("3") << in << main << "in=M out="
+                                             << "success";
+    QTest::newRow("3 mainGuestOnly checkOut")
+        << registrationJson("3") << out << main << none << refusedOut;
+    QTest::newRow("3 mainGuestOnly checkInAndOut")
+        << registrationJson("3") << inOut << main << "in=M out="
+        << "success";
+    QTest::newRow("3 mainGuestOnly checkInAndOut, main checked in")
+        << registrationJson("3", true) << inOut << main << "in= out=M"
+        << "success";
+}
+
+void TestCheckInPage::decision() {
+    QFETCH(QByteArray, registration);
+    QFETCH(int, checkinMode);
+    QFETCH(int, escortMode);
+    QFETCH(QString, sent);
+    QFETCH(QString, outcome);
+
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    fixture.setModes(CheckinMode(checkinMode), EscortCheckinMode(escortMode));
+    fixture.server.respondNextOnce(visitorPath, 200, registration);
+    fixture.server.respondNextOnce(checkInOutPath, 200, "{}");
+    auto page = fixture.makePage();
+
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T1")));
+    QVERIFY(!page->isProcessing());
+    if (sent != QLatin1String("none"))
+        waitForOutcome(*page);
+
+    QCOMPARE(sentLists(fixture), sent);
+    if (outcome == QLatin1String("scan field")) {
+        QVERIFY(!page->showsGuestInfo() && !page->showsSuccess() && !page->showsError());
+    } else if (outcome == QLatin1String("guest list")) {
+        QVERIFY(page->showsGuestInfo());
+        QCOMPARE(page->guestList()->count(), 3);
+    } else if (outcome == QLatin1String("success")) {
+        QVERIFY(page->showsSuccess());
+        QVERIFY(!page->hasGuestRows());
+        QCOMPARE(page->scanText(), QString());
+    } else {
+        QVERIFY(page->showsError());
+        QCOMPARE(page->errorMessage(), outcome);
+    }
+}
+
+void TestCheckInPage::settingsApplyAtNextScan() {
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    auto page = fixture.makePage();
+    fixture.server.respondNextOnce(visitorPath, 200, registrationJson("3"));
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T1")));
+    QVERIFY(page->showsGuestInfo());
+
+    fixture.setModes(CheckinMode::checkIn, EscortCheckinMode::all);
+    fixture.server.respondNextOnce(visitorPath, 200, registrationJson("3"));
+    fixture.server.respondNextOnce(checkInOutPath, 200, "{}");
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T1")));
+    waitForOutcome(*page);
+    QCOMPARE(page->checkinMode(), CheckinMode::checkIn);
+    QCOMPARE(sentLists(fixture), QStringLiteral("in=M,E1 out="));
+}
+
+void TestCheckInPage::buttons_data() {
+    QTest::addColumn<QByteArray>("registration");
+    QTest::addColumn<QList<int>>("ticked");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("refusal");
+
+    const QString anyNobody = QStringLiteral("Fehler: Gast bereits ein oder ausgecheckt.");
+    QTest::newRow("Einchecken, nothing ticked") << registrationJson("3") << QList<int>{} << "in"
+                                                << "none" << anyNobody;
+    QTest::newRow("Einchecken, only a checked-in row ticked")
+        << registrationJson("3") << QList<int>{1} << "in"
+        << "none" << anyNobody;
+    QTest::newRow("Einchecken, all ticked") << registrationJson("3") << QList<int>{0, 1, 2} << "in"
+                                            << "in=M,E1 out="
+                                            << "";
+    QTest::newRow("Einchecken, escort ticked") << registrationJson("3") << QList<int>{2} << "in"
+                                               << "in=E1 out="
+                                               << "";
+    QTest::newRow("Auschecken, all ticked") << registrationJson("3") << QList<int>{0, 1, 2} << "out"
+                                            << "in= out=E0"
+                                            << "";
+    QTest::newRow("Auschecken, only unchecked rows ticked")
+        << registrationJson("3") << QList<int>{0, 2} << "out"
+        << "none" << anyNobody;
+    QTest::newRow("Alle Einchecken ignores ticks")
+        << registrationJson("3") << QList<int>{} << "all in"
+        << "in=M,E1 out="
+        << "";
+    QTest::newRow("Alle Auschecken ignores ticks")
+        << registrationJson("3") << QList<int>{0, 2} << "all out"
+        << "in= out=E0"
+        << "";
+    QTest::newRow("Alle Einchecken, everyone in")
+        << registrationJson("3", true, true) << QList<int>{} << "all in"
+        << "none"
+        << "Gast ist bereits eingecheckt.";
+    QTest::newRow("Alle Auschecken, nobody in")
+        << QByteArray(R"({"visitorCount":2,"mainGuestCheckedIn":true,"mainGuestCheckedOut":true,)"
+                      R"("escortPersons":[{"number":0}]})")
+        << QList<int>{0, 1} << "all out"
+        << "none"
+        << "Gast ist bereits ausgecheckt.";
+}
+
+void TestCheckInPage::buttons() {
+    QFETCH(QByteArray, registration);
+    QFETCH(QList<int>, ticked);
+    QFETCH(QString, button);
+    QFETCH(QString, sent);
+    QFETCH(QString, refusal);
+
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    fixture.server.respondNextOnce(visitorPath, 200, registration);
+    fixture.server.respondNextOnce(checkInOutPath, 200, "{}");
+    auto page = fixture.makePage();
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T1")));
+    QVERIFY(page->showsGuestInfo());
+    for (int row : ticked)
+        page->guestList()->setSelected(row, true);
+
+    if (button == QLatin1String("in"))
+        page->onCheckInPressed();
+    else if (button == QLatin1String("out"))
+        page->onCheckOutPressed();
+    else if (button == QLatin1String("all in"))
+        page->onCheckInAllPressed();
+    else
+        page->onCheckOutAllPressed();
+
+    if (refusal.isEmpty()) {
+        waitForOutcome(*page);
+        QVERIFY(page->showsSuccess());
+    } else {
+        QVERIFY(page->showsError());
+        QCOMPARE(page->errorMessage(), refusal);
+        QVERIFY(page->hasGuestRows()); // "Zur Gästeliste" leads back
+    }
+    QCOMPARE(sentLists(fixture), sent);
+}
+
+void TestCheckInPage::checkInOutOutcomes_data() {
+    QTest::addColumn<int>("status"); // 0: connection dropped
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("labelPath"); // for a success
+    QTest::addColumn<QString>("failure");   // empty for a success
+
+    QTest::newRow("badge") << 200
+                           << QByteArray(R"({"labelAsset":{"defaultImagePath":"badges/a b.pdf"}})")
+                           << "badges/a b.pdf"
+                           << "";
+    QTest::newRow("no badge") << 200 << QByteArray(R"({"items":[]})") << ""
+                              << "";
+    QTest::newRow("null badge") << 200 << QByteArray(R"({"labelAsset":null})") << ""
+                                << "";
+    QTest::newRow("badge path not a text")
+        << 200 << QByteArray(R"({"labelAsset":{"defaultImagePath":7}})") << ""
+        << "Die Antwort des Servers enthält unerwartete Daten.";
+    QTest::newRow("badge without path") << 200 << QByteArray(R"({"labelAsset":{}})") << ""
+                                        << "Die Antwort des Servers enthält unerwartete Daten.";
+    QTest::newRow("refused") << 400
+                             << QByteArray(R"({"errorType":"E","errorMessage":"Nicht erlaubt"})")
+                             << ""
+                             << "Exception: Ein oder Auschecken ist fehlgeschlagen";
+    QTest::newRow("expired token")
+        << 200 << QByteArray(R"({"error":"invalid_token"})") << ""
+        << "Exception: Sicherheits Token abgelaufen. Bitte nochmal versuchen";
+    QTest::newRow("error page") << 500 << QByteArray("Internal Server Error") << ""
+                                << "Die Antwort des Servers ist unlesbar.";
+    QTest::newRow("connection dropped") << 0 << QByteArray() << ""
+                                        << "Keine Verbindung zum Server.";
+}
+
+void TestCheckInPage::checkInOutOutcomes() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, labelPath);
+    QFETCH(QString, failure);
+
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    fixture.server.respondNextOnce(visitorPath, 200, registrationJson("3"));
+    if (status == 0)
+        fixture.server.dropNextOnce(checkInOutPath);
+    else
+        fixture.server.respondNextOnce(checkInOutPath, status, body);
+    auto page = fixture.makePage();
+    page->setScanText(QStringLiteral("checkin/T1"));
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T1")));
+    QSignalSpy focus(page.get(), &CheckInPageState::focusScanFieldRequested);
+    page->onCheckInAllPressed();
+    waitForOutcome(*page);
+
+    QCOMPARE(focus.size(), 1);
+    QCOMPARE(page->eventInternalNote(), QStringLiteral("Loge 3"));
+    QCOMPARE(page->internalNote(), QStringLiteral("Stammgast"));
+    if (failure.isEmpty()) {
+        QVERIFY(page->showsSuccess());
+        QCOMPARE(page->labelPath(), labelPath);
+        QCOMPARE(page->scanText(), QString());
+        QVERIFY(!page->hasGuestRows());
+    } else {
+        QCOMPARE(page->errorMessage(), failure);
+        QVERIFY(!page->showsSuccess());
+        QVERIFY(page->hasGuestRows());
+        QCOMPARE(page->scanText(), QStringLiteral("checkin/T1"));
+    }
+}
+
+void TestCheckInPage::failureViewButtons() {
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    fixture.server.respondNextOnce(visitorPath, 200, registrationJson("3"));
+    auto page = fixture.makePage();
+    page->setScanText(QStringLiteral("checkin/T1"));
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T1")));
+    page->guestList()->setSelected(1, true);
+    page->onCheckInPressed(); // only a checked-in row ticked: refused
+    QVERIFY(page->showsError());
+    QVERIFY(page->hasGuestRows());
+
+    page->onShowTicketDetailsPressed();
+    QVERIFY(page->showsGuestInfo());
+    QVERIFY(!page->showsError());
+    QCOMPARE(page->errorMessage(), QStringLiteral("Fehler: Gast bereits ein oder ausgecheckt."));
+    QCOMPARE(page->guestList()->elements().at(1).isSelected, true);
+    QCOMPARE(page->scanText(), QStringLiteral("checkin/T1"));
+
+    page->onCheckInPressed();
+    QSignalSpy focus(page.get(), &CheckInPageState::focusScanFieldRequested);
+    page->onResetButtonPressed();
+    QCOMPARE(focus.size(), 1);
+    QVERIFY(!page->showsError() && !page->showsGuestInfo() && !page->showsSuccess());
+    QVERIFY(!page->hasGuestRows());
+    QCOMPARE(page->scanText(), QString());
+    QCOMPARE(page->errorMessage(), QString());
+    QCOMPARE(page->eventInternalNote(), QString());
+    QCOMPARE(page->scannedCode(), QStringLiteral("T1"));
+}
+
+void TestCheckInPage::submitIgnoredWhileFailureShows() {
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    auto page = fixture.makePage();
+    awaitTask(page->onScanSubmitted(QStringLiteral("no ticket")));
+    QVERIFY(page->showsError());
+    const QString message = page->errorMessage();
+
+    page->submitScan(QStringLiteral("checkin/T1"));
+    QTest::qWait(50); // a scan, if one started, would already have reached the server
+    QVERIFY(fixture.server.requests().isEmpty());
+    QCOMPARE(page->errorMessage(), message);
+    QVERIFY(!page->isProcessing());
+}
+
+void TestCheckInPage::focusRequests() {
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    auto page = fixture.makePage();
+    QSignalSpy focus(page.get(), &CheckInPageState::focusScanFieldRequested);
+
+    fixture.server.respondNextOnce(visitorPath, 200, registrationJson("3"));
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T1")));
+    QCOMPARE(focus.size(), 0); // the guest list view leaves the focus alone
+
+    fixture.server.respondNextOnce(checkInOutPath, 200,
+                                   R"({"labelAsset":{"defaultImagePath":"b.pdf"}})");
+    page->onCheckInAllPressed();
+    QTRY_VERIFY(page->showsSuccess());
+    QCOMPARE(focus.size(), 1);
+
+    // Right after the press, before the download has been answered.
+    page->onPrintLabelButtonPressed();
+    QTRY_COMPARE(focus.size(), 2);
+    QVERIFY(fixture.printed().isEmpty());
+}
+
+void TestCheckInPage::printing_data() {
+    QTest::addColumn<QString>("labelPath");
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<QByteArray>("requestedPath");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("banner");
+    QTest::addColumn<bool>("dialog");
+
+    const QByteArray pdf("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj<<>>endobj\n%%EOF\n");
+    QTest::newRow("pdf") << "badges/x.pdf"
+                         << "Produktiv" << QByteArray("/badges/x.pdf") << 200
+                         << QByteArray("application/pdf") << pdf << false << true;
+    QTest::newRow("html page in lower case")
+        << "badges/x.pdf"
+        << "Produktiv" << QByteArray("/badges/x.pdf") << 200 << QByteArray("text/html")
+        << QByteArray("<!doctype html><p>Kein Badge</p>") << true << false;
+    QTest::newRow("word anywhere")
+        << "b"
+        << "Produktiv" << QByteArray("/b") << 200 << QByteArray("text/plain")
+        << QByteArray("no doctype here") << true << false;
+    QTest::newRow("capitals only go to the dialog")
+        << "b"
+        << "Produktiv" << QByteArray("/b") << 200 << QByteArray("text/html")
+        << QByteArray("<!DOCTYPE html><p>x</p>") << false << true;
+    QTest::newRow("error status without the word")
+        << "b"
+        << "Produktiv" << QByteArray("/b") << 404 << QByteArray("text/plain")
+        << QByteArray("Not Found") << false << true;
+    QTest::newRow("leading slash doubles") << "/badges/y.pdf"
+                                           << "Test" << QByteArray("/test//badges/y.pdf") << 200
+                                           << QByteArray("application/pdf") << pdf << false << true;
+    QTest::newRow("undecodable text: diagnostic only")
+        << "b"
+        << "Produktiv" << QByteArray("/b") << 200 << QByteArray("text/plain; charset=utf-8")
+        << QByteArray("doctype \xff\xfe") << false << false;
+}
+
+void TestCheckInPage::printing() {
+    QFETCH(QString, labelPath);
+    QFETCH(QString, environment);
+    QFETCH(QByteArray, requestedPath);
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, banner);
+    QFETCH(bool, dialog);
+
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    awaitTask(DomainService(fixture.services()).setDomain(environment));
+    fixture.server.respondNextOnce(visitorPath, 200, registrationJson("1"));
+    fixture.server.respondNextOnce(checkInOutPath, 200,
+                                   QByteArray(R"({"labelAsset":{"defaultImagePath":")") +
+                                       labelPath.toUtf8() + "\"}}");
+    // The override names the path below the environment's base URL.
+    const QByteArray below = requestedPath.mid(environment == QLatin1String("Test") ? 6 : 1);
+    fixture.server.respondNextOnce(below, status, body, {{"Content-Type", contentType}});
+    auto page = fixture.makePage();
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T1")));
+    QTRY_VERIFY(page->showsSuccess());
+    QCOMPARE(page->labelPath(), labelPath);
+    QSignalSpy banners(&fixture.snackbar, &SnackbarManagerState::bannerRequested);
+
+    page->onPrintLabelButtonPressed();
+    QTRY_COMPARE(fixture.requestsTo(requestedPath).size(), 1);
+    const auto download = fixture.requestsTo(requestedPath).first();
+    QCOMPARE(download.method, QByteArray("GET"));
+    QCOMPARE(download.header("authorization"), QByteArray());
+    QCOMPARE(download.body, QByteArray());
+
+    if (banner) {
+        QTRY_COMPARE(banners.size(), 1);
+        QCOMPARE(banners.first().at(0).toString(),
+                 QStringLiteral("Kein Namenschild zum drucken verfügbar"));
+        QCOMPARE(banners.first().at(1).toBool(), true);
+    }
+    if (dialog) {
+        QTRY_COMPARE(fixture.printed().size(), 1);
+        QCOMPARE(fixture.printed().first().first, body);
+        QCOMPARE(fixture.printed().first().second, QStringLiteral("Document"));
+    }
+    QTest::qWait(20); // nothing else may follow the outcome awaited above
+    QCOMPARE(fixture.printed().size(), dialog ? 1 : 0);
+    QCOMPARE(banners.size(), banner ? 1 : 0);
+    QVERIFY(page->showsSuccess()); // the screen stays as it was
+}
+
+void TestCheckInPage::twoPrintPressesMakeTwoDownloads() {
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    fixture.server.respondNextOnce(visitorPath, 200, registrationJson("1"));
+    fixture.server.respondNextOnce(checkInOutPath, 200,
+                                   R"({"labelAsset":{"defaultImagePath":"b.pdf"}})");
+    auto page = fixture.makePage();
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T1")));
+    QTRY_VERIFY(page->showsSuccess());
+    fixture.server.respondNextOnce("b.pdf", 200, "%PDF-1", {{"Content-Type", "application/pdf"}});
+    fixture.server.respondNextOnce("b.pdf", 200, "%PDF-2", {{"Content-Type", "application/pdf"}});
+
+    page->onPrintLabelButtonPressed();
+    page->onPrintLabelButtonPressed();
+    QTRY_COMPARE(fixture.printed().size(), 2);
+    QCOMPARE(fixture.requestsTo("/b.pdf").size(), 2);
+    QStringList documents{QString::fromLatin1(fixture.printed()[0].first),
+                          QString::fromLatin1(fixture.printed()[1].first)};
+    documents.sort();
+    QCOMPARE(documents, (QStringList{"%PDF-1", "%PDF-2"}));
+}
+
+void TestCheckInPage::tearDownWhilePending_data() {
+    QTest::addColumn<QString>("pending");
+    QTest::newRow("lookup") << "lookup";
+    QTest::newRow("check-in/out") << "check-in/out";
+    QTest::newRow("badge download") << "badge download";
+}
+
+void TestCheckInPage::tearDownWhilePending() {
+    QFETCH(QString, pending);
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    fixture.server.respondNextOnce(visitorPath, 200, registrationJson("1"));
+    fixture.server.respondNextOnce(checkInOutPath, 200,
+                                   R"({"labelAsset":{"defaultImagePath":"b.pdf"}})");
+    auto page = fixture.makePage();
+    page->submitScan(QStringLiteral("checkin/T1"));
+    int expectedRequests = 1;
+    if (pending != QLatin1String("lookup")) {
+        QTRY_COMPARE(fixture.requestsTo("/checkInOut").size(), 1);
+        expectedRequests = 2;
+    }
+    if (pending == QLatin1String("badge download")) {
+        QTRY_VERIFY(page->showsSuccess());
+        page->onPrintLabelButtonPressed();
+        expectedRequests = 3;
+    }
+    page.reset(); // log-out discards the screen while its request is on the way
+    QTRY_COMPARE(fixture.server.requests().size(), expectedRequests);
+    QTest::qWait(50); // let the answer arrive and resume the coroutine of the deleted screen
+    QVERIFY(fixture.printed().isEmpty());
+}
+
+QTEST_MAIN(TestCheckInPage)
+#include "tst_check_in_page.moc"
