@@ -374,7 +374,7 @@ private slots:
         f->server.respondNextOnce(kProbePath, 200, "[]");
         loadAndAwaitProbe();
         sessionSpy->clear();
-        f->credentials->failing = true;
+        f->credentials->failRemoves = true;
 
         session->startClearAuthTokenFromLocalStorage();
         QTest::qWait(100);

@@ -1,13 +1,14 @@
 #pragma once
 
 // A test AppContext over the in-process demo server: a real HttpClient trusting only the demo CA,
-// a LocalStore over a temporary INI file and an in-memory credential storage, a browser stand-in
+// a LocalStore over a temporary INI file and a FakeCredentialStore, a browser stand-in
 // that records the addresses it was asked to open, and a print stand-in that records documents.
 // Reusable by every application test: `AppFixture f; QVERIFY(f.start());` then `f.context()`.
 
 #include "app_context.h"
 #include "demo_server.h"
 #include "entities/failure.h"
+#include "fake_credential_store.h"
 #include "platform/credential_store.h"
 #include "platform/print_service.h"
 #include "platform/url_opener.h"
@@ -24,33 +25,6 @@
 #include <memory>
 
 namespace tallivo::testing {
-
-// Secrets in memory. `failing` makes every operation fail as a broken keychain would.
-class MemoryCredentialStore : public CredentialStore {
-public:
-    QHash<QString, QString> values;
-    bool failing = false;
-
-    QCoro::Task<std::optional<QString>> read(QString key) override {
-        if (failing)
-            throw StoreFailure(QStringLiteral("credential storage unavailable"));
-        if (!values.contains(key))
-            co_return std::nullopt;
-        co_return values.value(key);
-    }
-    QCoro::Task<void> write(QString key, QString value) override {
-        if (failing)
-            throw StoreFailure(QStringLiteral("credential storage unavailable"));
-        values.insert(key, value);
-        co_return;
-    }
-    QCoro::Task<void> remove(QString key) override {
-        if (failing)
-            throw StoreFailure(QStringLiteral("credential storage unavailable"));
-        values.remove(key);
-        co_return;
-    }
-};
 
 class RecordingUrlOpener : public UrlOpener {
 public:
@@ -89,7 +63,7 @@ public:
         config.extraCaCertificates = {server.caCertificateFile()};
         http = std::make_unique<HttpClient>(
             QSslCertificate::fromPath(server.caCertificateFile(), QSsl::Pem));
-        credentials = std::make_shared<MemoryCredentialStore>();
+        credentials = std::make_shared<FakeCredentialStore>();
         store = std::make_unique<LocalStore>(
             std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")),
                                         QSettings::IniFormat),
@@ -106,7 +80,7 @@ public:
     QTemporaryDir dir;
     AppConfig config;
     std::unique_ptr<HttpClient> http;
-    std::shared_ptr<MemoryCredentialStore> credentials;
+    std::shared_ptr<FakeCredentialStore> credentials;
     std::unique_ptr<LocalStore> store;
     RecordingUrlOpener urlOpener;
     RecordingPrintService printService;
