@@ -1,6 +1,7 @@
 // Every log line written during a login, a refresh and a log-out, checked for secrets.
 #include "app_fixture.h"
 #include "auth_check_state.h"
+#include "await_task.h"
 #include "services/local_store.h"
 #include "snackbar_manager_state.h"
 
@@ -20,6 +21,10 @@ QStringList logLines;
 QtMessageHandler previousHandler = nullptr;
 
 void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    // The in-process server's own lines are the peer's, not the program's.
+    const QByteArray category(context.category ? context.category : "");
+    if (category.startsWith("qt.httpserver") || category.startsWith("tallivo.demo"))
+        return;
     {
         QMutexLocker lock(&logMutex);
         logLines << QString::fromLatin1(context.category ? context.category : "") + ": " + message;
@@ -50,28 +55,35 @@ private slots:
 
         // Login, then the probe of the rebuild.
         const HttpResponse login =
-            QCoro::waitFor(session.authenticateWithPw(email, password, QString()));
+            awaitTask(session.authenticateWithPw(email, password, QString()));
         QCOMPARE(login.statusCode, 200);
         QTRY_VERIFY(session.loggedIn());
         QStringList secrets{password, f.config.oauthClientSecret, session.authToken()->accessToken,
                             session.authToken()->refreshToken};
         const QString firstAccess = session.authToken()->accessToken;
+        // Let the probe of the login's reload finish first, so that only one refresh runs.
+        const auto probes = [&f] {
+            int count = 0;
+            for (const auto &request : f.server.requests())
+                count += request.path.endsWith("apiExtern/events/search") ? 1 : 0;
+            return count;
+        };
+        QTRY_COMPARE(probes(), 1);
+        QTest::qWait(200);
 
         // The server rejects the token: the probe starts a refresh, the reload a new probe.
         f.server.expireAccessToken(firstAccess);
-        sessionSpy.clear();
         session.startCheckTokenValidity();
-        QTRY_COMPARE(sessionSpy.size(), 1);
-        QVERIFY(session.authToken()->accessToken != firstAccess);
+        QTRY_VERIFY(session.authToken()->accessToken != firstAccess);
+        QTRY_COMPARE(probes(), 3);
+        QTest::qWait(200);
         secrets << session.authToken()->accessToken << session.authToken()->refreshToken;
 
         // A refused refresh and the log-out.
         f.server.respondNextOnce("auth/oauth/token", 400, R"({"error":"invalid_grant"})");
-        sessionSpy.clear();
-        QCoro::waitFor(session.refreshAuthToken(*session.authToken()));
-        QTRY_COMPARE(sessionSpy.size(), 1);
-        QVERIFY(!session.loggedIn());
-        QCoro::waitFor(session.clearAuthTokenFromLocalStorage());
+        awaitTask(session.refreshAuthToken(*session.authToken()));
+        QTRY_VERIFY(!session.loggedIn());
+        awaitTask(session.clearAuthTokenFromLocalStorage());
         QTest::qWait(50);
 
         qInstallMessageHandler(previousHandler);

@@ -1,4 +1,5 @@
 // Qt Quick Test runner for the shell's views, with a demo server behind every test.
+#include "await_task.h"
 #include "shell_test_support.h"
 
 #include "resources.h"
@@ -28,9 +29,9 @@ QObject *ShellTestSupport::freshContext() {
 void ShellTestSupport::storeValidSession() {
     const auto [access, refresh] =
         current().server.issueTokens(QStringLiteral("einlass@tallivo.example"));
-    QCoro::waitFor(AuthTokenService(current().services())
-                       .saveAuthToken(AuthToken{access, refresh, 86400,
-                                                QDateTime::currentDateTime().addDays(1)}));
+    awaitTask(AuthTokenService(current().services())
+                  .saveAuthToken(
+                      AuthToken{access, refresh, 86400, QDateTime::currentDateTime().addDays(1)}));
 }
 
 int ShellTestSupport::requestCount(const QString &pathSuffix) const {

@@ -6,7 +6,7 @@ import QtQuick.Controls
 Rectangle {
     id: banner
     readonly property bool isBanner: true
-    required property Item layer
+    required property Item host
     property alias text: message.text
     property bool isError: false
     property bool removed: false
@@ -48,7 +48,7 @@ Rectangle {
     function expire() {
         if (removed)
             return
-        if (layer.topmost() === banner) {
+        if (host.topmost() === banner) {
             removed = true
             slideOut.start()
         } else {
@@ -109,7 +109,7 @@ Rectangle {
             if (Math.abs(moved) > banner.height / 4) {
                 banner.removed = true
                 swipeAway.toY = moved < 0 ? -banner.height - banner.margin
-                                          : banner.layer.height
+                                          : banner.host.height
                 swipeAway.start()
             } else {
                 banner.y = banner.restingY

@@ -35,7 +35,7 @@ Item {
                 text: message,
                 isError: isError,
                 z: layer.stackCounter,
-                layer: layer
+                host: layer
             })
         }
     }

@@ -161,7 +161,6 @@ Item {
         modal: true
         dragMargin: 0
         padding: 0
-        Accessible.name: "Server-Umgebung"
 
         background: Rectangle {
             color: "white"
@@ -179,6 +178,8 @@ Item {
         CustomBottomModal {
             id: sheetBody
             width: parent.width
+            Accessible.role: Accessible.Dialog
+            Accessible.name: "Server-Umgebung"
 
             Repeater {
                 model: loginState.domainButtons

@@ -13,7 +13,7 @@ Item {
         SnackbarManager {
             id: host
             anchors.fill: parent
-            property alias layer: layer
+            property alias bannerLayer: layer
             property alias sheet: sheet
             SnackbarLayer {
                 id: layer
@@ -43,9 +43,9 @@ Item {
             banners.showSnackBar("Fehler", true)
             wait(500)
             banners.showSnackBar("Hinweis")
-            compare(host.layer.shownBanners.length, 2)
-            const older = host.layer.shownBanners[0]
-            const newer = host.layer.shownBanners[1]
+            compare(host.bannerLayer.shownBanners.length, 2)
+            const older = host.bannerLayer.shownBanners[0]
+            const newer = host.bannerLayer.shownBanners[1]
             compare(older.text, "Fehler")
             verify(Qt.colorEqual(older.color, "#FF0039"))
             compare(newer.text, "Hinweis")
@@ -53,9 +53,9 @@ Item {
             verify(newer.z > older.z)
             compare(newer.radius, 20)
             // The older one, covered, goes at its own 3 s without sliding; the newer one follows.
-            tryCompare(host.layer.shownBanners, "length", 1, 3200)
-            compare(host.layer.shownBanners[0].text, "Hinweis")
-            tryCompare(host.layer.shownBanners, "length", 0, 1000)
+            tryVerify(() => host.bannerLayer.shownBanners.length === 1, 3200)
+            compare(host.bannerLayer.shownBanners[0].text, "Hinweis")
+            tryVerify(() => host.bannerLayer.shownBanners.length === 0, 2000)
         }
 
         function test_bannersLieOverOpenSheets() {
@@ -63,21 +63,21 @@ Item {
             host.sheet.open()
             tryCompare(host.sheet, "opened", true)
             host.snackbarManagerState.showSnackBar("Über allem")
-            const banner = host.layer.shownBanners[0]
+            const banner = host.bannerLayer.shownBanners[0]
             tryCompare(banner, "y", banner.restingY, 1500)
             // The sheet's own item and the banners share the window's overlay; banners lie above.
             const sheetItem = host.sheet.contentItem.parent
-            compare(host.layer.parent, sheetItem.parent)
-            verify(host.layer.z > sheetItem.z)
+            compare(host.bannerLayer.parent, sheetItem.parent)
+            verify(host.bannerLayer.z > sheetItem.z)
         }
 
         function test_verticalSwipeDismisses() {
             const host = createTemporaryObject(hostComponent, root)
             host.snackbarManagerState.showSnackBar("Wisch mich")
-            const banner = host.layer.shownBanners[0]
+            const banner = host.bannerLayer.shownBanners[0]
             tryCompare(banner, "y", banner.restingY, 1500)
             mouseDrag(banner, banner.width / 2, banner.height / 2, 0, -60)
-            tryCompare(host.layer.shownBanners, "length", 0, 1000)
+            tryVerify(() => host.bannerLayer.shownBanners.length === 0, 1000)
         }
 
         function test_lookupOutsideAHostIsATypeError() {

@@ -62,7 +62,7 @@ Item {
 
             type(login.tfaCodeField, "111111")
             press(login.loginButton)
-            tryCompare(app.banners.shownBanners, "length", 2)
+            tryVerify(() => app.banners.shownBanners.length === 2)
             compare(bannerTexts()[1], "Sicherheitscode ungültig. [red]")
             compare(login.tfaCodeField.text, "111111")
             compare(login.loginButton.text, "Bestätigen")
@@ -106,7 +106,7 @@ Item {
             type(login[data.field], "x")
             keyClick(Qt.Key_Return)
             if (data.sends) {
-                tryCompare(app.banners.shownBanners, "length", 1)
+                tryVerify(() => app.banners.shownBanners.length === 1)
                 compare(bannerTexts(), ["Passwort ungültig. [red]"])
             } else {
                 wait(200)
