@@ -43,7 +43,12 @@ std::unique_ptr<QSettings> openSettingsFile() {
 // The window is shown only once the platform has acknowledged the orientation request.
 QCoro::Task<void> showWhenOriented(tallivo::ScreenOrientation *orientation,
                                    QQmlApplicationEngine *engine, tallivo::AppContext *context) {
-    co_await orientation->requestPortraitUp();
+    try {
+        co_await orientation->requestPortraitUp();
+    } catch (const std::exception &error) {
+        // The window matters more than the orientation: show it anyway.
+        qWarning() << "Portrait orientation request failed:" << error.what();
+    }
     engine->setInitialProperties({{QStringLiteral("appContext"), QVariant::fromValue(context)}});
     engine->load(QUrl(QStringLiteral("qrc:/qt/qml/TallivoScanner/Main.qml")));
     if (engine->rootObjects().isEmpty())

@@ -675,23 +675,35 @@ void TestCheckInPage::twoPrintPressesMakeTwoDownloads() {
 
 void TestCheckInPage::tearDownWhilePending_data() {
     QTest::addColumn<QString>("pending");
-    QTest::newRow("lookup") << "lookup";
-    QTest::newRow("check-in/out") << "check-in/out";
-    QTest::newRow("badge download") << "badge download";
+    // Whether the pending request ends with an answer or with a dropped connection: both resume
+    // the coroutine of the deleted screen, through different paths.
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("lookup answered") << "lookup" << false;
+    QTest::newRow("lookup dropped") << "lookup" << true;
+    QTest::newRow("check-in/out answered") << "check-in/out" << false;
+    QTest::newRow("check-in/out dropped") << "check-in/out" << true;
+    QTest::newRow("badge download") << "badge download" << false;
 }
 
 void TestCheckInPage::tearDownWhilePending() {
     QFETCH(QString, pending);
+    QFETCH(bool, dropped);
     CheckInFixture fixture;
     QVERIFY(fixture.ok);
-    fixture.server.respondNextOnce(visitorPath, 200, registrationJson("1"));
-    fixture.server.respondNextOnce(checkInOutPath, 200,
-                                   R"({"labelAsset":{"defaultImagePath":"b.pdf"}})");
+    if (dropped && pending == QLatin1String("lookup"))
+        fixture.server.dropNextOnce(visitorPath);
+    else
+        fixture.server.respondNextOnce(visitorPath, 200, registrationJson("1"));
+    if (dropped && pending == QLatin1String("check-in/out"))
+        fixture.server.dropNextOnce(checkInOutPath);
+    else
+        fixture.server.respondNextOnce(checkInOutPath, 200,
+                                       R"({"labelAsset":{"defaultImagePath":"b.pdf"}})");
     auto page = fixture.makePage();
     page->submitScan(QStringLiteral("checkin/T1"));
     int expectedRequests = 1;
     if (pending != QLatin1String("lookup")) {
-        QTRY_COMPARE(fixture.requestsTo("/checkInOut").size(), 1);
+        QTRY_VERIFY(!fixture.requestsTo("/checkInOut").isEmpty());
         expectedRequests = 2;
     }
     if (pending == QLatin1String("badge download")) {
@@ -700,8 +712,10 @@ void TestCheckInPage::tearDownWhilePending() {
         expectedRequests = 3;
     }
     page.reset(); // log-out discards the screen while its request is on the way
-    QTRY_COMPARE(fixture.server.requests().size(), expectedRequests);
-    QTest::qWait(50); // let the answer arrive and resume the coroutine of the deleted screen
+    QTRY_VERIFY(fixture.server.requests().size() >= expectedRequests);
+    // Let the answer (or the client's resends of a dropped request and the final failure) arrive
+    // and resume the coroutine of the deleted screen.
+    QTest::qWait(dropped ? 500 : 50);
     QVERIFY(fixture.printed().isEmpty());
 }
 

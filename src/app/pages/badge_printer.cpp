@@ -45,7 +45,8 @@ QCoro::Task<void> BadgePrinter::printUsingPrinting(QString address) {
     QPointer self(this);
     if (!m_context)
         co_return;
-    const QUrl url(address, QUrl::StrictMode);
+    // Tolerant parsing: the server's label path is requested as given, a blank in it included.
+    const QUrl url(address);
     if (!url.isValid() || url.isRelative()) {
         qCWarning(lcPrint).noquote() << "Badge print: malformed address:" << url.errorString();
         co_return;

@@ -221,6 +221,9 @@ QCoro::Task<void> CheckInPageState::onScanSubmitted(QString scannedText) {
     } catch (...) {
         fault = std::current_exception();
     }
+    // A request that failed (rather than answered) after the screen was torn down lands here too.
+    if (!self)
+        co_return;
     if (fault)
         showError(lookupFailurePrefix + describeFault(fault));
     m_isProcessing = false;
@@ -415,6 +418,8 @@ QCoro::Task<void> CheckInPageState::checkInOutCurrentLists() {
     } catch (...) {
         fault = std::current_exception();
     }
+    if (!self)
+        co_return;
     if (fault)
         showError(describeFault(fault));
 }
