@@ -139,6 +139,52 @@ Item {
             compare(tab(menu.view, "CHECKIN").selected, true)
         }
 
+        function findByName(item, name) {
+            if (!item)
+                return null
+            if (item.objectName === name)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = findByName(item.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        // The menu and its pages go while their requests are still on the way; the answers that
+        // arrive later must touch nothing that was freed (the sanitizer build shows it).
+        function test_tearDownWithPendingRequests_data() {
+            return [{ tag: "log-out", refused: false }, { tag: "refused refresh", refused: true }]
+        }
+
+        function test_tearDownWithPendingRequests(data) {
+            const context = testSupport.freshContext()
+            testSupport.storeValidSession()
+            const app = createTemporaryObject(appComponent, root, { context: context })
+            tryVerify(() => app.gate.authCheckState.loggedIn)
+            tryVerify(() => testSupport.requestCount("apiExtern/events/search") >= 1)
+            wait(100)
+            const scan = findByName(app.gate.currentPage, "scanField")
+            verify(scan)
+            if (data.refused) {
+                testSupport.respondNextOnce("apiExtern/events/search", 200, "{\"error\":\"invalid_token\"}")
+                testSupport.respondNextOnce("auth/oauth/token", 400, "{\"error\":\"invalid_grant\"}")
+            }
+            const visitorRequests = testSupport.requestCount("visitor")
+            scan.text = "https://example.invalid/checkin/TICKET-1"
+            scan.submitted(scan.text)
+            if (data.refused)
+                app.gate.authCheckState.startCheckTokenValidity()
+            else
+                app.gate.authCheckState.startClearAuthTokenFromLocalStorage()
+            tryVerify(() => !app.gate.authCheckState.loggedIn)
+            tryVerify(() => app.gate.currentPage.loginState !== undefined)
+            // The answers to the discarded pages arrive now.
+            wait(500)
+            verify(app.gate.currentPage.loginState !== undefined)
+        }
+
         function test_iconsAreBundled_data() {
             return ["qr_code", "search_outlined", "person", "person_2_sharp", "info_outline",
                     "dns_outlined", "check_circle_round", "cancel_round", "arrow_back"]
