@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import TallivoScanner
 
-// Tab page of the main menu. MenuPage sets the three shared parts below.
+// Tab page of the main menu: the two scanner settings. MenuPage sets the three shared parts below.
 Item {
     id: root
     required property AppContext context
@@ -12,8 +12,63 @@ Item {
     // Called by the tab container when this tab is tapped while it is shown; changes nothing.
     function reset() {}
 
-    Label {
-        anchors.centerIn: parent
-        text: "Noch nicht verfügbar"
+    SettingsPageState {
+        id: settingsState
+        context: root.context
+        authCheck: root.authCheck
+        snackbarManager: root.snackbarManager
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: content.active ? content.item.implicitHeight + 32 : 0
+        clip: true
+
+        // Empty until the settings are read; then built once and left to keep the user's choices.
+        Loader {
+            id: content
+            active: settingsState.checkinModeValue !== ""
+            x: 16
+            y: 16
+            width: parent.width - 32
+
+            sourceComponent: Column {
+                spacing: 16
+
+                Label {
+                    objectName: "settingsUnreadableNote"
+                    visible: settingsState.settingsUnreadable
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    color: "#FF0039"
+                    text: "Die gespeicherten Scanner-Einstellungen konnten nicht gelesen werden. Bitte eine Aktion auswählen, um sie neu zu speichern."
+                }
+
+                CustomSelect {
+                    objectName: "checkinModeSelect"
+                    width: parent.width
+                    initialValue: settingsState.checkinModeValue
+                    entries: settingsState.checkinModeItems
+                    title: "Welche Aktion soll ausgeführt werden?"
+                    description: "Der Gast wird eingecheckt. Ist der Gast schon eingecheckt, kommt ein Fehler"
+                    onChanged: value => settingsState.onSelect1Changed(value)
+                }
+
+                MenuSeparator {
+                    width: parent.width
+                    padding: 0
+                }
+
+                CustomSelect {
+                    objectName: "escortCheckinModeSelect"
+                    width: parent.width
+                    initialValue: settingsState.escortCheckinModeValue
+                    entries: settingsState.escortCheckinModeItems
+                    title: "Für wen soll diese Aktion ausgeführt werden, wenn es Begleitpersonen gibt?"
+                    description: "WENN es mehrere Gäste bei dieser Anmeldung gibt, werden diese angezeigt und Du kannst auswählen für wen die Aktion ausgeführt werden soll."
+                    onChanged: value => settingsState.onSelect2Changed(value)
+                }
+            }
+        }
     }
 }

@@ -1,0 +1,319 @@
+#include "guest_dropdown_state.h"
+
+#include "entities/failure.h"
+#include "entities/json.h"
+#include "services/detached.h"
+#include "services/logging.h"
+
+#include <limits>
+
+namespace tallivo {
+
+const QString GuestDropdownState::noAnswerText =
+    QStringLiteral("Keine Antwort vom Server. Bitte die Verbindung prüfen und nochmal versuchen.");
+const QString GuestDropdownState::notAnObjectText = QStringLiteral(
+    "Unerwartete Antwort vom Server. Bitte in der Gästeliste prüfen, ob der Gast ein- oder "
+    "ausgecheckt wurde.");
+const QString GuestDropdownState::badLabelAssetText = QStringLiteral(
+    "Die Antwort des Servers nennt kein gültiges Namenschild. Bitte in der Gästeliste prüfen, ob "
+    "der Gast ein- oder ausgecheckt wurde.");
+const QString GuestDropdownState::noIdText =
+    QStringLiteral("Dieser Gast hat keine ID und kann nicht ein- oder ausgecheckt werden.");
+const QString GuestDropdownState::noErrorMessageText = QStringLiteral("Unbekannter Fehler");
+
+namespace {
+
+const QString nothingToChangeText = QStringLiteral("Fehler: Gast bereits ein oder ausgecheckt.");
+const QString expiredTokenText =
+    QStringLiteral("Sicherheits Token abgelaufen. Bitte nochmal versuchen");
+const QString unsuccessfulPrefix =
+    QStringLiteral("Error: CheckInOut was unsuccessfull - Message: ");
+const QString storeFailureText =
+    QStringLiteral("Die Anmeldedaten konnten nicht gelesen werden. Bitte nochmal versuchen.");
+
+// The present parts joined by a blank; none when both are absent.
+std::optional<QString> joinNames(const std::optional<QString> &first,
+                                 const std::optional<QString> &last) {
+    if (first && last)
+        return *first + QLatin1Char(' ') + *last;
+    if (first)
+        return *first;
+    return last;
+}
+
+QString describeErrorMessage(const Json &object) {
+    const auto it = object.find("errorMessage");
+    if (it == object.end() || it->is_null())
+        return GuestDropdownState::noErrorMessageText;
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    return QString::fromStdString(it->dump());
+}
+
+} // namespace
+
+GuestDropdownState::GuestDropdownState(QObject *parent)
+    : QObject(parent)
+    , m_guestListElements(new GuestListModel(this)) {}
+
+GuestDropdownState::~GuestDropdownState() = default;
+
+void GuestDropdownState::setContext(AppContext *context) {
+    if (m_context == context)
+        return;
+    m_context = context;
+    // Services are made over the context's parts; a new context needs new ones.
+    m_checkInService.reset();
+    emit contextChanged();
+}
+
+void GuestDropdownState::setAuthCheck(AuthCheckState *authCheck) {
+    if (m_authCheck == authCheck)
+        return;
+    m_authCheck = authCheck;
+    emit authCheckChanged();
+}
+
+void GuestDropdownState::setSnackbarManager(SnackbarManagerState *manager) {
+    if (m_snackbarManager == manager)
+        return;
+    m_snackbarManager = manager;
+    emit snackbarManagerChanged();
+}
+
+void GuestDropdownState::setGuest(const Guest &guest) {
+    m_guest = guest;
+    emit guestChanged();
+    draw();
+}
+
+void GuestDropdownState::setGuestVariant(const QVariant &guest) {
+    setGuest(guest.value<Guest>());
+}
+
+void GuestDropdownState::setExpanded(bool expanded) {
+    if (m_isExpanded == expanded)
+        return;
+    m_isExpanded = expanded;
+    emit isExpandedChanged();
+    draw();
+}
+
+void GuestDropdownState::componentComplete() {
+    m_complete = true;
+    draw();
+}
+
+void GuestDropdownState::draw() {
+    if (!m_complete || !m_isExpanded)
+        return;
+    m_guestListElements->setElements(getGuestListItems(m_guest));
+}
+
+QString GuestDropdownState::getGuestNameOrEmail(const Guest &guest) {
+    const std::optional<UserAccount> &account = guest.userAccount;
+    if (account) {
+        const QString first = account->firstName.value_or(QString());
+        const QString last = account->lastName.value_or(QString());
+        if (!first.isEmpty() || !last.isEmpty())
+            return (first + QLatin1Char(' ') + last).trimmed();
+        if (account->email)
+            return *account->email;
+    }
+    return QStringLiteral("No Guest Detail");
+}
+
+QList<GuestListElement> GuestDropdownState::getGuestListItems(const Guest &guest) {
+    QList<GuestListElement> rows;
+    GuestListElement main;
+    std::optional<QString> mainName;
+    if (guest.userAccount) {
+        mainName = joinNames(guest.userAccount->firstName, guest.userAccount->lastName);
+        if (!mainName)
+            mainName = guest.userAccount->email;
+    }
+    main.fullName = mainName.value_or(QStringLiteral("No Guest Detail"));
+    main.isCheckedIn = isGuestCheckedIn(guest);
+    main.isEscort = false;
+    main.checkins = guest.checkinCount.value_or(0);
+    rows.append(main);
+
+    if (guest.escortPersons) {
+        for (const EscortInfo &escort : *guest.escortPersons) {
+            GuestListElement row;
+            row.fullName = joinNames(escort.firstName, escort.lastName).value_or(QString());
+            row.isCheckedIn = isEscortCheckedIn(escort);
+            row.isEscort = true;
+            if (escort.number && *escort.number < std::numeric_limits<qint64>::max())
+                row.escortNumber = *escort.number + 1;
+            row.checkins = escort.presentDatesCount();
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+bool GuestDropdownState::isEscortCheckedIn(const EscortInfo &escort) {
+    return escort.checkedIn.value_or(false) && !escort.checkedOut.value_or(false);
+}
+
+bool GuestDropdownState::isGuestCheckedIn(const Guest &guest) {
+    const qint64 checkinCount = guest.checkinCount.value_or(0);
+    if (guest.visitorCount && *guest.visitorCount <= 1)
+        return checkinCount > 0;
+    qint64 escortsCheckedIn = 0;
+    if (guest.escortPersons) {
+        for (const EscortInfo &escort : *guest.escortPersons) {
+            if (isEscortCheckedIn(escort))
+                ++escortsCheckedIn;
+        }
+    }
+    // checkinCount - escortsCheckedIn > 0, without overflowing for extreme counts.
+    return checkinCount > escortsCheckedIn;
+}
+
+void GuestDropdownState::buildLists(bool checkedIn, bool selectedOnly) {
+    QList<CheckInOutGuest> items;
+    const QList<GuestListElement> rows = m_guestListElements->elements();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const GuestListElement &row = rows.at(i);
+        if (row.isCheckedIn != checkedIn || (selectedOnly && !row.isSelected))
+            continue;
+        items.append(i == 0 ? CheckInOutGuest::forMainGuest() : CheckInOutGuest::forEscort(i - 1));
+    }
+    m_checkinGuests.clear();
+    m_checkoutGuests.clear();
+    (checkedIn ? m_checkoutGuests : m_checkinGuests) = items;
+}
+
+void GuestDropdownState::buildCheckInLists(bool selectedOnly) {
+    buildLists(false, selectedOnly);
+}
+
+void GuestDropdownState::buildCheckOutLists(bool selectedOnly) {
+    buildLists(true, selectedOnly);
+}
+
+bool GuestDropdownState::canCheckInOrOut() const {
+    return !m_checkinGuests.isEmpty() || !m_checkoutGuests.isEmpty();
+}
+
+void GuestDropdownState::onSuccess(const QString &labelPath) {
+    emit success(labelPath);
+}
+
+void GuestDropdownState::onFailure(const QString &message) {
+    emit failure(message);
+}
+
+QCoro::Task<void> GuestDropdownState::checkInOutCurrentLists() {
+    QPointer self(this);
+    if (!canCheckInOrOut()) {
+        onFailure(nothingToChangeText);
+        co_return;
+    }
+    if (!m_guest.id) {
+        onFailure(noIdText);
+        co_return;
+    }
+    if (!m_context) {
+        qCWarning(lcSearch) << "Guest row has no context; nothing sent";
+        co_return;
+    }
+    if (!m_checkInService)
+        m_checkInService.emplace(m_context->services());
+
+    ++m_pendingRequests;
+    HttpResponse response;
+    std::optional<QString> failureText;
+    try {
+        response = co_await m_checkInService->checkInOutVisitor(*m_guest.id, m_checkinGuests,
+                                                                m_checkoutGuests);
+    } catch (const TransportFailure &failure) {
+        qCWarning(lcSearch).noquote() << "Check-in/out without answer:" << failure.description();
+        failureText = noAnswerText;
+    } catch (const Failure &failure) {
+        qCWarning(lcSearch).noquote() << "Check-in/out not sent:" << failure.description();
+        failureText = storeFailureText;
+    }
+    if (!self)
+        co_return;
+    const Outcome outcome = failureText ? Outcome{false, *failureText} : judge(response);
+    // A retired row is deleted later, never during the report below.
+    requestFinished();
+    if (outcome.succeeded)
+        onSuccess(outcome.text);
+    else
+        onFailure(outcome.text);
+}
+
+GuestDropdownState::Outcome GuestDropdownState::judge(const HttpResponse &response) {
+    qCDebug(lcSearch) << "Check-in/out answered with status" << response.statusCode;
+    QString text;
+    try {
+        text = response.text();
+    } catch (const Failure &) {
+        return {false, notAnObjectText};
+    }
+    if (text.contains(QLatin1String("invalid_token"))) {
+        if (m_authCheck)
+            m_authCheck->startCheckTokenValidity();
+        return {false, expiredTokenText};
+    }
+    const Json body = Json::parse(text.toStdString(), nullptr, false);
+    if (!body.is_object())
+        return {false, notAnObjectText};
+    if (response.statusCode != 200)
+        return {false, unsuccessfulPrefix + describeErrorMessage(body)};
+    const auto labelAsset = body.find("labelAsset");
+    if (labelAsset == body.end() || labelAsset->is_null())
+        return {true, QString()};
+    if (!labelAsset->is_object())
+        return {false, badLabelAssetText};
+    const auto path = labelAsset->find("defaultImagePath");
+    if (path == labelAsset->end() || !path->is_string())
+        return {false, badLabelAssetText};
+    return {true, QString::fromStdString(path->get<std::string>())};
+}
+
+void GuestDropdownState::requestFinished() {
+    --m_pendingRequests;
+    if (m_retired && m_pendingRequests == 0)
+        deleteLater();
+}
+
+void GuestDropdownState::retire() {
+    m_retired = true;
+    if (m_pendingRequests == 0) {
+        deleteLater();
+        return;
+    }
+    // Keeps living (without a parent) until the last answer has been reported.
+    setParent(nullptr);
+}
+
+void GuestDropdownState::onSelectPressed() {
+    emit select(guestVariant());
+}
+
+void GuestDropdownState::onCheckInSelectedPressed() {
+    buildCheckInLists(true);
+    startDetached(checkInOutCurrentLists(), "checkInOutCurrentLists");
+}
+
+void GuestDropdownState::onCheckInAllPressed() {
+    buildCheckInLists(false);
+    startDetached(checkInOutCurrentLists(), "checkInOutCurrentLists");
+}
+
+void GuestDropdownState::onCheckOutSelectedPressed() {
+    buildCheckOutLists(true);
+    startDetached(checkInOutCurrentLists(), "checkInOutCurrentLists");
+}
+
+void GuestDropdownState::onCheckOutAllPressed() {
+    buildCheckOutLists(false);
+    startDetached(checkInOutCurrentLists(), "checkInOutCurrentLists");
+}
+
+} // namespace tallivo

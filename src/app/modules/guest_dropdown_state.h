@@ -1,0 +1,139 @@
+#pragma once
+
+#include "app_context.h"
+#include "auth_check_state.h"
+#include "entities/check_in_out_guest.h"
+#include "entities/escort_info.h"
+#include "entities/guest.h"
+#include "entities/guest_list_element.h"
+#include "guest_list_model.h"
+#include "services/check_in_service.h"
+#include "snackbar_manager_state.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+Q_DECLARE_METATYPE(tallivo::Guest)
+
+namespace tallivo {
+
+// One row of the guest search results: the guest's name button and, while expanded, the
+// registration's persons with four check-in/out buttons. The row shows no outcome itself; it
+// reports through `success` (badge path, empty when none) and `failure` (message).
+class GuestDropdownState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(tallivo::AppContext *context READ context WRITE setContext NOTIFY contextChanged)
+    Q_PROPERTY(tallivo::AuthCheckState *authCheck READ authCheck WRITE setAuthCheck NOTIFY
+                   authCheckChanged)
+    Q_PROPERTY(tallivo::SnackbarManagerState *snackbarManager READ snackbarManager WRITE
+                   setSnackbarManager NOTIFY snackbarManagerChanged)
+    // A tallivo::Guest.
+    Q_PROPERTY(QVariant guest READ guestVariant WRITE setGuestVariant NOTIFY guestChanged)
+    Q_PROPERTY(bool isExpanded READ isExpanded WRITE setExpanded NOTIFY isExpandedChanged)
+    Q_PROPERTY(QString label READ label NOTIFY guestChanged)
+    Q_PROPERTY(tallivo::GuestListModel *guestListElements READ guestListElements CONSTANT)
+public:
+    // Failure texts for the cases the check-in/out contract leaves open.
+    static const QString noAnswerText;
+    static const QString notAnObjectText;
+    static const QString badLabelAssetText;
+    static const QString noIdText;
+    static const QString noErrorMessageText;
+
+    explicit GuestDropdownState(QObject *parent = nullptr);
+    ~GuestDropdownState() override;
+
+    AppContext *context() const { return m_context; }
+    void setContext(AppContext *context);
+    AuthCheckState *authCheck() const { return m_authCheck; }
+    void setAuthCheck(AuthCheckState *authCheck);
+    SnackbarManagerState *snackbarManager() const { return m_snackbarManager; }
+    void setSnackbarManager(SnackbarManagerState *manager);
+
+    const Guest &guest() const { return m_guest; }
+    void setGuest(const Guest &guest);
+    QVariant guestVariant() const { return QVariant::fromValue(m_guest); }
+    void setGuestVariant(const QVariant &guest);
+    bool isExpanded() const { return m_isExpanded; }
+    void setExpanded(bool expanded);
+    QString label() const { return getGuestNameOrEmail(m_guest); }
+    GuestListModel *guestListElements() const { return m_guestListElements; }
+
+    const QList<CheckInOutGuest> &checkinGuests() const { return m_checkinGuests; }
+    const QList<CheckInOutGuest> &checkoutGuests() const { return m_checkoutGuests; }
+    // Requests sent and not yet answered.
+    int pendingRequests() const { return m_pendingRequests; }
+
+    static QString getGuestNameOrEmail(const Guest &guest);
+    static QList<GuestListElement> getGuestListItems(const Guest &guest);
+    static bool isGuestCheckedIn(const Guest &guest);
+    static bool isEscortCheckedIn(const EscortInfo &escort);
+
+    // One drawing of the row by its host: while expanded, the persons are made afresh (and their
+    // ticks with them). Called by the host at every redraw; also when guest or isExpanded change.
+    Q_INVOKABLE void draw();
+
+    void buildCheckInLists(bool selectedOnly);
+    void buildCheckOutLists(bool selectedOnly);
+    bool canCheckInOrOut() const;
+    QCoro::Task<void> checkInOutCurrentLists();
+    void onSuccess(const QString &labelPath);
+    void onFailure(const QString &message);
+
+    Q_INVOKABLE void onSelectPressed();
+    Q_INVOKABLE void onCheckInSelectedPressed();
+    Q_INVOKABLE void onCheckInAllPressed();
+    Q_INVOKABLE void onCheckOutSelectedPressed();
+    Q_INVOKABLE void onCheckOutAllPressed();
+
+    // The host no longer lists this row. It goes away at once, or once its last pending request
+    // has reported, so that no outcome is lost.
+    void retire();
+
+    void classBegin() override { m_complete = false; }
+    void componentComplete() override;
+
+signals:
+    void contextChanged();
+    void authCheckChanged();
+    void snackbarManagerChanged();
+    void guestChanged();
+    void isExpandedChanged();
+    void select(const QVariant &guest);
+    void success(const QString &labelPath);
+    void failure(const QString &message);
+
+private:
+    struct Outcome {
+        bool succeeded;
+        QString text; // badge path on success, message on failure
+    };
+    // Applies the check-in/out answer contract; starts the session check on "invalid_token".
+    Outcome judge(const HttpResponse &response);
+    void buildLists(bool checkedIn, bool selectedOnly);
+    void requestFinished();
+
+    QPointer<AppContext> m_context;
+    QPointer<AuthCheckState> m_authCheck;
+    QPointer<SnackbarManagerState> m_snackbarManager;
+    std::optional<CheckInService> m_checkInService;
+    Guest m_guest;
+    bool m_isExpanded = false;
+    bool m_complete = true;
+    bool m_retired = false;
+    int m_pendingRequests = 0;
+    GuestListModel *m_guestListElements;
+    QList<CheckInOutGuest> m_checkinGuests;
+    QList<CheckInOutGuest> m_checkoutGuests;
+};
+
+} // namespace tallivo

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "app_context.h"
+#include "auth_check_state.h"
+#include "badge_printer.h"
+#include "entities/event.h"
+#include "entities/guest.h"
+#include "guest_results_model.h"
+#include "services/domain_service.h"
+#include "services/event_service.h"
+#include "services/guest_service.h"
+#include "snackbar_manager_state.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace tallivo {
+
+// State of the SEARCH tab: the current events, the guest search and the outcome views of the
+// result rows' check-ins and check-outs.
+class SearchPageState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(tallivo::AppContext *context READ context WRITE setContext NOTIFY contextChanged)
+    Q_PROPERTY(tallivo::AuthCheckState *authCheck READ authCheck WRITE setAuthCheck NOTIFY
+                   authCheckChanged)
+    Q_PROPERTY(tallivo::SnackbarManagerState *snackbarManager READ snackbarManager WRITE
+                   setSnackbarManager NOTIFY snackbarManagerChanged)
+    Q_PROPERTY(QString selectedEventId READ selectedEventId NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList eventItems READ eventItems NOTIFY stateChanged)
+    Q_PROPERTY(bool hasEvents READ hasEvents NOTIFY stateChanged)
+    // The search field's text (the field writes it as the user types; the state empties it).
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(tallivo::GuestResultsModel *guests READ guests CONSTANT)
+    Q_PROPERTY(QString expandedGuestId READ expandedGuestId NOTIFY stateChanged)
+    Q_PROPERTY(bool showsError READ showsError NOTIFY stateChanged)
+    Q_PROPERTY(bool showsSuccess READ showsSuccess NOTIFY stateChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
+    Q_PROPERTY(QString labelPath READ labelPath NOTIFY stateChanged)
+public:
+    static const QString noEventsText;
+    // Shown text of an offered event that has no displayName.
+    static const QString unnamedEventText;
+
+    explicit SearchPageState(QObject *parent = nullptr);
+    ~SearchPageState() override;
+
+    AppContext *context() const { return m_context; }
+    void setContext(AppContext *context);
+    AuthCheckState *authCheck() const { return m_authCheck; }
+    void setAuthCheck(AuthCheckState *authCheck);
+    SnackbarManagerState *snackbarManager() const { return m_snackbarManager; }
+    void setSnackbarManager(SnackbarManagerState *manager);
+
+    QString selectedEventId() const { return m_selectedEventId; }
+    QVariantList eventItems() const { return m_eventItems; }
+    bool hasEvents() const { return !m_events.isEmpty(); }
+    const QList<Event> &events() const { return m_events; }
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+    GuestResultsModel *guests() const { return m_guests; }
+    QString expandedGuestId() const { return m_expandedGuestId; }
+    bool showsError() const { return m_showsError; }
+    bool showsSuccess() const { return m_showsSuccess; }
+    QString errorMessage() const { return m_errorMessage; }
+    QString labelPath() const { return m_labelPath; }
+
+    // The present instant in microseconds since the Unix epoch; tests put in a fixed clock.
+    void setClock(std::function<qint64()> nowMicroseconds);
+    // Offered: status "OK", not "OFFLINE", and when dated, end + 7 days strictly after now.
+    static bool isEventOffered(const Event &event, qint64 nowMicroseconds);
+
+    // Start-up work: loads the events. Runs once, when the component is complete (or when a
+    // test calls it).
+    Q_INVOKABLE void start();
+
+    QCoro::Task<void> initDropDowns();
+    QCoro::Task<void> loadGuests();
+    // The search field's submit. The submitted text itself is not used: the search reads the field.
+    Q_INVOKABLE void onSearchSubmitted();
+    Q_INVOKABLE void onEventSelectionChanged(const QString &eventId);
+    void openCheckin(const Guest &guest);
+    Q_INVOKABLE void showSuccess(const QString &labelPath);
+    Q_INVOKABLE void showError(const QString &message);
+    Q_INVOKABLE void onResetButtonPressed();
+    Q_INVOKABLE void onReloadEventsButtonPressed();
+    Q_INVOKABLE void onPrintLabelButtonPressed();
+
+    void classBegin() override {}
+    void componentComplete() override { start(); }
+
+signals:
+    void contextChanged();
+    void authCheckChanged();
+    void snackbarManagerChanged();
+    void searchTextChanged();
+    // One state update: the view redraws after it.
+    void stateChanged();
+
+private:
+    // Ends one state update: tells the view and draws the result rows again.
+    void stateUpdated();
+    GuestDropdownState *makeRow(const Guest &guest);
+    bool isRowExpanded(const Guest &guest) const;
+    void startCheckTokenValidity();
+
+    QPointer<AppContext> m_context;
+    QPointer<AuthCheckState> m_authCheck;
+    QPointer<SnackbarManagerState> m_snackbarManager;
+    std::optional<EventService> m_eventService;
+    std::optional<GuestService> m_guestService;
+    std::optional<DomainService> m_domainService;
+    std::function<qint64()> m_now;
+
+    QString m_selectedEventId;
+    QVariantList m_eventItems;
+    QString m_searchText;
+    QList<Event> m_events;
+    GuestResultsModel *m_guests;
+    BadgePrinter *m_badgePrinter;
+    QString m_expandedGuestId;
+    bool m_showsError = false;
+    bool m_showsSuccess = false;
+    QString m_errorMessage;
+    QString m_labelPath;
+    bool m_started = false;
+};
+
+} // namespace tallivo

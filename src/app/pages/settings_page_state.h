@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app_context.h"
+#include "auth_check_state.h"
+#include "entities/checkin_mode.h"
+#include "entities/escort_checkin_mode.h"
+#include "services/scanner_settings_service.h"
+#include "snackbar_manager_state.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace tallivo {
+
+// State of the SETTINGS tab: the two scanner modes, read once when the menu is built and stored
+// at every choice.
+class SettingsPageState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(tallivo::AppContext *context READ context WRITE setContext NOTIFY contextChanged)
+    Q_PROPERTY(tallivo::AuthCheckState *authCheck READ authCheck WRITE setAuthCheck NOTIFY
+                   authCheckChanged)
+    Q_PROPERTY(tallivo::SnackbarManagerState *snackbarManager READ snackbarManager WRITE
+                   setSnackbarManager NOTIFY snackbarManagerChanged)
+    Q_PROPERTY(QString checkinModeValue READ checkinModeValue NOTIFY stateChanged)
+    Q_PROPERTY(QString escortCheckinModeValue READ escortCheckinModeValue NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList checkinModeItems READ checkinModeItems NOTIFY itemsChanged)
+    Q_PROPERTY(QVariantList escortCheckinModeItems READ escortCheckinModeItems NOTIFY itemsChanged)
+    // True after the stored settings could not be read and before the user's first choice: the
+    // selects then show the default modes, which are not yet what the store holds.
+    Q_PROPERTY(bool settingsUnreadable READ settingsUnreadable NOTIFY stateChanged)
+public:
+    explicit SettingsPageState(QObject *parent = nullptr);
+
+    AppContext *context() const { return m_context; }
+    void setContext(AppContext *context);
+    AuthCheckState *authCheck() const { return m_authCheck; }
+    void setAuthCheck(AuthCheckState *authCheck);
+    SnackbarManagerState *snackbarManager() const { return m_snackbarManager; }
+    void setSnackbarManager(SnackbarManagerState *manager);
+
+    QString checkinModeValue() const { return m_checkinModeValue; }
+    QString escortCheckinModeValue() const { return m_escortCheckinModeValue; }
+    QVariantList checkinModeItems() const { return m_checkinModeItems; }
+    QVariantList escortCheckinModeItems() const { return m_escortCheckinModeItems; }
+    bool settingsUnreadable() const { return m_settingsUnreadable; }
+
+    // The shown text of each mode, in the enumerations' order.
+    static QString checkinModeText(CheckinMode mode);
+    static QString escortCheckinModeText(EscortCheckinMode mode);
+
+    // Start-up work: fills the selects and starts reading the settings. Runs once, when the
+    // component is complete (or when a test calls it).
+    Q_INVOKABLE void start();
+
+    void initDropDowns();
+    QCoro::Task<void> loadSelectedOptions();
+    Q_INVOKABLE void onSelect1Changed(const QString &value);
+    Q_INVOKABLE void onSelect2Changed(const QString &value);
+    void saveCurrentScannerSettings();
+
+    void classBegin() override {}
+    void componentComplete() override { start(); }
+
+signals:
+    void contextChanged();
+    void authCheckChanged();
+    void snackbarManagerChanged();
+    void stateChanged();
+    void itemsChanged();
+
+private:
+    QPointer<AppContext> m_context;
+    QPointer<AuthCheckState> m_authCheck;
+    QPointer<SnackbarManagerState> m_snackbarManager;
+    std::optional<ScannerSettingsService> m_scannerSettingsService;
+
+    QString m_checkinModeValue;
+    QString m_escortCheckinModeValue;
+    QList<QPair<CheckinMode, QString>> m_checkinModeTexts;
+    QList<QPair<EscortCheckinMode, QString>> m_escortCheckinModeTexts;
+    QVariantList m_checkinModeItems;
+    QVariantList m_escortCheckinModeItems;
+    bool m_settingsUnreadable = false;
+    bool m_started = false;
+};
+
+} // namespace tallivo

@@ -1,0 +1,703 @@
+#include "search_fixture.h"
+
+#include "entities/json.h"
+#include "guest_dropdown_state.h"
+#include "guest_results_model.h"
+#include "search_page_state.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tallivo;
+using tallivo::testing::SearchFixture;
+
+namespace {
+
+// A fixed present instant (whole milliseconds) for the event filter.
+constexpr qint64 nowMs = 1'760'000'000'000;
+constexpr qint64 dayMs = 86'400'000;
+constexpr qint64 nowUs = nowMs * 1000;
+
+const QByteArray eventsPath = "apiExtern/events/search";
+
+// Anna is in; of her escorts Ben (number 5) is in and Cleo (number 9) is out.
+const char *const annaJson = R"({
+    "id": "reg-anna", "visitorCount": 3, "checkinCount": 2,
+    "userAccount": {"firstName": "Anna", "lastName": "Beispiel", "email": "anna@example.org"},
+    "escortPersons": [
+        {"number": 5, "firstName": "Ben", "lastName": "Beispiel", "checkedIn": true,
+         "checkedOut": false, "presentDates": [1]},
+        {"number": 9, "firstName": "Cleo", "lastName": "Beispiel", "checkedIn": false}
+    ]})";
+const char *const bertJson = R"({
+    "id": "reg-bert", "visitorCount": 1, "checkinCount": 0,
+    "userAccount": {"firstName": "Bert", "lastName": "Muster"}})";
+
+QByteArray itemsBody(std::initializer_list<const char *> items) {
+    Json list = Json::array();
+    for (const char *item : items)
+        list.push_back(Json::parse(item));
+    return QByteArray::fromStdString(Json{{"items", list}}.dump());
+}
+
+Guest guestFrom(const char *json) {
+    return Guest::fromJson(Json::parse(json));
+}
+
+} // namespace
+
+class TestSearchPageState : public QObject {
+    Q_OBJECT
+
+    SearchFixture f;
+
+    std::unique_ptr<SearchPageState> makeState() {
+        auto state = std::make_unique<SearchPageState>();
+        state->setContext(f.context.get());
+        state->setAuthCheck(f.authCheck.get());
+        state->setSnackbarManager(&f.snackbarManager);
+        return state;
+    }
+
+    // Starts the state and waits until the events are in and, when one was chosen, searched.
+    std::unique_ptr<SearchPageState> startedState(const QString &typedBeforeLoad = {}) {
+        auto state = makeState();
+        QSignalSpy searched(state->guests(), &QAbstractItemModel::modelReset);
+        QSignalSpy updated(state.get(), &SearchPageState::stateChanged);
+        state->setSearchText(typedBeforeLoad);
+        state->start();
+        if (!updated.wait(10000))
+            return nullptr;
+        if (!state->selectedEventId().isEmpty() && !searched.wait(10000))
+            return nullptr;
+        return state;
+    }
+
+    static bool waitForSearch(SearchPageState *state) {
+        QSignalSpy searched(state->guests(), &QAbstractItemModel::modelReset);
+        return searched.wait(10000);
+    }
+
+    // Searches with an answer holding exactly the given guests.
+    bool showGuests(SearchPageState *state, std::initializer_list<const char *> guests) {
+        f.server.respondNextOnce(QByteArray("apiExtern/events/") +
+                                     state->selectedEventId().toUtf8() + "/visitors/search",
+                                 200, itemsBody(guests));
+        state->onSearchSubmitted();
+        return waitForSearch(state);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(f.start()); }
+    void init() { f.server.clearRequests(); }
+
+    void eventFilter_data() {
+        QTest::addColumn<QVariant>("status");
+        QTest::addColumn<QVariant>("visibility");
+        QTest::addColumn<QVariant>("useDate");
+        QTest::addColumn<QVariant>("endDate"); // ms since the epoch
+        QTest::addColumn<qint64>("now");       // µs since the epoch
+        QTest::addColumn<bool>("offered");
+
+        const QVariant none;
+        const QVariant yes(true);
+        const qint64 sevenDaysAgo = nowMs - 7 * dayMs;
+        QTest::newRow("current") << QVariant("OK") << QVariant("PUBLIC") << yes
+                                 << QVariant(nowMs + dayMs) << nowUs << true;
+        QTest::newRow("status not OK") << QVariant("CANCELED") << QVariant("PUBLIC") << yes
+                                       << QVariant(nowMs + dayMs) << nowUs << false;
+        QTest::newRow("status in lower case")
+            << QVariant("ok") << none << none << none << nowUs << false;
+        QTest::newRow("no status") << none << none << none << none << nowUs << false;
+        QTest::newRow("OFFLINE") << QVariant("OK") << QVariant("OFFLINE") << yes
+                                 << QVariant(nowMs + dayMs) << nowUs << false;
+        QTest::newRow("offline in lower case")
+            << QVariant("OK") << QVariant("offline") << none << none << nowUs << true;
+        QTest::newRow("no visibility") << QVariant("OK") << none << none << none << nowUs << true;
+        QTest::newRow("ended 6 days ago") << QVariant("OK") << QVariant("PUBLIC") << yes
+                                          << QVariant(nowMs - 6 * dayMs) << nowUs << true;
+        QTest::newRow("ended 8 days ago") << QVariant("OK") << QVariant("PUBLIC") << yes
+                                          << QVariant(nowMs - 8 * dayMs) << nowUs << false;
+        QTest::newRow("ended exactly 7 days ago") << QVariant("OK") << QVariant("PUBLIC") << yes
+                                                  << QVariant(sevenDaysAgo) << nowUs << false;
+        QTest::newRow("7 days ago, one microsecond before the end")
+            << QVariant("OK") << QVariant("PUBLIC") << yes << QVariant(sevenDaysAgo) << nowUs - 1
+            << true;
+        QTest::newRow("7 days ago, one microsecond after the end")
+            << QVariant("OK") << QVariant("PUBLIC") << yes << QVariant(sevenDaysAgo) << nowUs + 1
+            << false;
+        QTest::newRow("undated, ended long ago")
+            << QVariant("OK") << QVariant("PUBLIC") << QVariant(false) << QVariant(qint64(0))
+            << nowUs << true;
+        QTest::newRow("undated, no endDate")
+            << QVariant("OK") << QVariant("PUBLIC") << QVariant(false) << none << nowUs << true;
+        QTest::newRow("useDate absent, ended long ago")
+            << QVariant("OK") << none << none << QVariant(qint64(0)) << nowUs << true;
+        QTest::newRow("dated, no endDate")
+            << QVariant("OK") << none << yes << none << nowUs << true;
+        QTest::newRow("dated, end at the largest instant")
+            << QVariant("OK") << none << yes << QVariant(std::numeric_limits<qint64>::max())
+            << nowUs << true;
+        QTest::newRow("dated, end at the smallest instant")
+            << QVariant("OK") << none << yes << QVariant(std::numeric_limits<qint64>::min())
+            << nowUs << false;
+    }
+
+    void eventFilter() {
+        QFETCH(QVariant, status);
+        QFETCH(QVariant, visibility);
+        QFETCH(QVariant, useDate);
+        QFETCH(QVariant, endDate);
+        QFETCH(qint64, now);
+        QFETCH(bool, offered);
+
+        Json event = {{"id", "evt-1"}, {"displayName", "Gala"}};
+        if (status.isValid())
+            event["status"] = status.toString().toStdString();
+        if (visibility.isValid())
+            event["visibility"] = visibility.toString().toStdString();
+        if (useDate.isValid())
+            event["useDate"] = useDate.toBool();
+        if (endDate.isValid())
+            event["endDate"] = endDate.toLongLong();
+        f.server.respondNextOnce(eventsPath, 200,
+                                 QByteArray::fromStdString(Json{{"items", {event}}}.dump()));
+        // A search that succeeds, so that no session check follows it into the next row.
+        if (offered)
+            f.server.respondNextOnce("apiExtern/events/evt-1/visitors/search", 200,
+                                     R"({"items":[]})");
+
+        auto state = makeState();
+        state->setClock([now] { return now; });
+        QSignalSpy updated(state.get(), &SearchPageState::stateChanged);
+        state->start();
+        QVERIFY(updated.wait());
+
+        if (offered) {
+            QCOMPARE(state->eventItems(),
+                     (QVariantList{QVariantMap{{"value", "evt-1"}, {"text", "   Gala"}}}));
+            QCOMPARE(state->selectedEventId(), QStringLiteral("evt-1"));
+            QVERIFY(!state->showsError());
+            QVERIFY(waitForSearch(state.get()));
+            QCOMPARE(f.requestsTo("/visitors/search").size(), 1);
+        } else {
+            QVERIFY(state->eventItems().isEmpty());
+            QVERIFY(state->selectedEventId().isEmpty());
+            QVERIFY(state->showsError());
+            QCOMPARE(state->errorMessage(), QStringLiteral("Keine gültigen Events gefunden!"));
+        }
+    }
+
+    void eventEntriesKeepServerOrderAndFirstIsChosen() {
+        f.server.respondNextOnce(
+            eventsPath, 200,
+            itemsBody({
+                R"({"id": "evt-old", "displayName": "Alt", "status": "OK", "useDate": true, "endDate": 0})",
+                R"({"id": "evt-b", "displayName": "Zweite Gala", "status": "OK"})",
+                R"({"status": "OK", "displayName": "Ohne ID"})",
+                R"({"id": "evt-c", "status": "OK"})",
+            }));
+        auto state = startedState();
+        QVERIFY(state);
+        QCOMPARE(state->eventItems(),
+                 (QVariantList{QVariantMap{{"value", "evt-b"}, {"text", "   Zweite Gala"}},
+                               QVariantMap{{"text", "   Ohne ID"}},
+                               QVariantMap{{"value", "evt-c"},
+                                           {"text", "   " + SearchPageState::unnamedEventText}}}));
+        QCOMPARE(state->selectedEventId(), QStringLiteral("evt-b"));
+        QVERIFY(state->hasEvents());
+    }
+
+    void firstEventSearchedWithTheFieldsText() {
+        // The demo's first current event; typed while the events were loading.
+        auto state = startedState(QStringLiteral("Mül"));
+        QVERIFY(state);
+        QCOMPARE(state->selectedEventId(), QStringLiteral("evt-2f9c41"));
+        const auto searches = f.requestsTo("/visitors/search");
+        QCOMPARE(searches.size(), 1);
+        QCOMPARE(searches[0].path, QByteArray("/apiExtern/events/evt-2f9c41/visitors/search"));
+        QCOMPARE(SearchFixture::json(searches[0].body),
+                 SearchFixture::json(R"({"status":["CONFIRMED","APPEARED","OPEN","ADDED",)"
+                                     R"("INVITED","DECLINED"],"name":"Mül"})"));
+        QVERIFY(state->guests()->count() > 0);
+        QCOMPARE(state->searchText(), QStringLiteral("Mül"));
+    }
+
+    void onlySubmitSearches() {
+        auto state = startedState();
+        QVERIFY(state);
+        state->setSearchText(QStringLiteral("Lindenh"));
+        state->setSearchText(QStringLiteral("stadtwerke"));
+        state->onSearchSubmitted();
+        QVERIFY(waitForSearch(state.get()));
+        const auto searches = f.requestsTo("/visitors/search");
+        QCOMPARE(searches.size(), 2); // the one after loading, and the submit
+        QCOMPARE(SearchFixture::json(searches[1].body).toMap().value("name"),
+                 QVariant("stadtwerke"));
+        QCOMPARE(state->guests()->count(), 1);
+        QCOMPARE(GuestDropdownState::getGuestNameOrEmail(state->guests()->guests().first()),
+                 QStringLiteral("Jürgen Müller"));
+    }
+
+    void eventChangeEmptiesFieldAndSearches() {
+        auto state = startedState();
+        QVERIFY(state);
+        state->setSearchText(QStringLiteral("Müller"));
+        QSignalSpy textSpy(state.get(), &SearchPageState::searchTextChanged);
+
+        for (const QString &event : {QStringLiteral("evt-5b17d3"), QStringLiteral("evt-5b17d3")}) {
+            state->onEventSelectionChanged(event);
+            QCOMPARE(state->searchText(), QString());
+            QCOMPARE(state->selectedEventId(), event);
+            QVERIFY(waitForSearch(state.get()));
+            const auto search = f.requestsTo("/visitors/search").last();
+            QCOMPARE(search.path, QByteArray("/apiExtern/events/evt-5b17d3/visitors/search"));
+            QCOMPARE(SearchFixture::json(search.body).toMap().value("name"), QVariant(""));
+        }
+        QCOMPARE(textSpy.size(), 1);
+        QCOMPARE(f.requestsTo("/visitors/search").size(), 3);
+    }
+
+    void oneExpandedRowAtATime() {
+        auto state = startedState();
+        QVERIFY(state);
+        QVERIFY(showGuests(state.get(), {annaJson, bertJson}));
+        QAbstractItemModelTester tester(state->guests());
+        GuestDropdownState *anna = state->guests()->rowState(0);
+        GuestDropdownState *bert = state->guests()->rowState(1);
+        QVERIFY(anna && bert);
+        QVERIFY(!anna->isExpanded() && !bert->isExpanded());
+
+        anna->onSelectPressed();
+        QCOMPARE(state->expandedGuestId(), QStringLiteral("reg-anna"));
+        QVERIFY(anna->isExpanded() && !bert->isExpanded());
+        QCOMPARE(anna->guestListElements()->count(), 3);
+
+        bert->onSelectPressed();
+        QVERIFY(!anna->isExpanded() && bert->isExpanded());
+
+        bert->onSelectPressed();
+        QCOMPARE(state->expandedGuestId(), QString());
+        QVERIFY(!anna->isExpanded() && !bert->isExpanded());
+
+        // A guest without id expands nothing.
+        state->openCheckin(Guest{});
+        QCOMPARE(state->expandedGuestId(), QString());
+    }
+
+    void rowsAreMadeAfreshAtEachDrawing() {
+        auto state = startedState();
+        QVERIFY(state);
+        QVERIFY(showGuests(state.get(), {annaJson, bertJson}));
+        GuestDropdownState *anna = state->guests()->rowState(0);
+        anna->onSelectPressed();
+        anna->guestListElements()->setSelected(2, true);
+        QVERIFY(anna->guestListElements()->elements().at(2).isSelected);
+
+        // Ticking redraws only the list: the tick stays until the page draws again.
+        QVERIFY(anna->guestListElements()->elements().at(2).isSelected);
+        anna->onSelectPressed(); // collapse
+        anna->onSelectPressed(); // expand again
+        for (const GuestListElement &row : anna->guestListElements()->elements())
+            QVERIFY(!row.isSelected);
+
+        // Any state update of the page is a drawing, too.
+        anna->guestListElements()->setSelected(1, true);
+        state->onEventSelectionChanged(state->selectedEventId());
+        QVERIFY(!anna->guestListElements()->elements().at(1).isSelected);
+        QVERIFY(waitForSearch(state.get()));
+    }
+
+    void guestRows_data() {
+        QTest::addColumn<QByteArray>("guest");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("mainCheckedIn");
+        QTest::addColumn<QStringList>("rowNames");
+        QTest::addColumn<QList<qint64>>("rowCheckins");
+
+        QTest::newRow("3 persons, 2 check-ins, 1 escort in: main guest in")
+            << QByteArray(annaJson) << "Anna Beispiel" << true
+            << QStringList{"Anna Beispiel", "Ben Beispiel", "Cleo Beispiel"}
+            << QList<qint64>{2, 1, 0};
+        QTest::newRow("3 persons, 1 check-in, 1 escort in: main guest out")
+            << QByteArray(R"({"visitorCount": 3, "checkinCount": 1, "escortPersons": [
+                {"firstName": "E", "checkedIn": true}, {"lastName": "F"}]})")
+            << "No Guest Detail" << false << QStringList{"No Guest Detail", "E", "F"}
+            << QList<qint64>{1, 0, 0};
+        QTest::newRow("escort checked in and out counts as out")
+            << QByteArray(R"({"visitorCount": 2, "checkinCount": 1, "escortPersons": [
+                {"firstName": "E", "lastName": "G", "checkedIn": true, "checkedOut": true}]})")
+            << "No Guest Detail" << true << QStringList{"No Guest Detail", "E G"}
+            << QList<qint64>{1, 0};
+        QTest::newRow("single person without check-in")
+            << QByteArray(R"({"visitorCount": 1, "checkinCount": 0,
+                "userAccount": {"firstName": "Bert", "lastName": "Muster"}})")
+            << "Bert Muster" << false << QStringList{"Bert Muster"} << QList<qint64>{0};
+        QTest::newRow("visitorCount 0 with a check-in")
+            << QByteArray(R"({"visitorCount": 0, "checkinCount": 1,
+                "userAccount": {"email": "x@example.org"}})")
+            << "x@example.org" << true << QStringList{"x@example.org"} << QList<qint64>{1};
+        QTest::newRow("empty first name")
+            << QByteArray(R"({"userAccount": {"firstName": "", "lastName": "Muster",
+                "email": "m@example.org"}})")
+            << "Muster" << false << QStringList{" Muster"} << QList<qint64>{0};
+        QTest::newRow("only a first name")
+            << QByteArray(R"({"userAccount": {"firstName": "Mia"}})") << "Mia" << false
+            << QStringList{"Mia"} << QList<qint64>{0};
+        QTest::newRow("empty names fall back to the e-mail")
+            << QByteArray(R"({"userAccount": {"firstName": "", "lastName": "",
+                "email": "m@example.org"}})")
+            << "m@example.org" << false << QStringList{" "} << QList<qint64>{0};
+        QTest::newRow("no names, no e-mail")
+            << QByteArray(R"({"checkinCount": 4, "userAccount": {}})") << "No Guest Detail" << true
+            << QStringList{"No Guest Detail"} << QList<qint64>{4};
+        QTest::newRow("no account, no counts")
+            << QByteArray("{}") << "No Guest Detail" << false << QStringList{"No Guest Detail"}
+            << QList<qint64>{0};
+        QTest::newRow("visitorCount 2 without escort list")
+            << QByteArray(R"({"visitorCount": 2, "checkinCount": 1})") << "No Guest Detail" << true
+            << QStringList{"No Guest Detail"} << QList<qint64>{1};
+    }
+
+    void guestRows() {
+        QFETCH(QByteArray, guest);
+        QFETCH(QString, label);
+        QFETCH(bool, mainCheckedIn);
+        QFETCH(QStringList, rowNames);
+        QFETCH(QList<qint64>, rowCheckins);
+
+        const Guest record = Guest::fromJson(Json::parse(guest.toStdString()));
+        QCOMPARE(GuestDropdownState::getGuestNameOrEmail(record), label);
+        QCOMPARE(GuestDropdownState::isGuestCheckedIn(record), mainCheckedIn);
+        const QList<GuestListElement> rows = GuestDropdownState::getGuestListItems(record);
+        QStringList names;
+        QList<qint64> checkins;
+        for (const GuestListElement &row : rows) {
+            names.append(row.fullName);
+            checkins.append(row.checkins);
+            QVERIFY(!row.isSelected);
+        }
+        QCOMPARE(names, rowNames);
+        QCOMPARE(checkins, rowCheckins);
+        QCOMPARE(rows.first().isCheckedIn, mainCheckedIn);
+        QVERIFY(!rows.first().isEscort);
+        QVERIFY(!rows.first().escortNumber);
+    }
+
+    void escortRowsAreNumberedByNumberAndSentByPosition() {
+        const QList<GuestListElement> rows =
+            GuestDropdownState::getGuestListItems(guestFrom(annaJson));
+        QCOMPARE(rows.size(), 3);
+        QVERIFY(rows[1].isEscort && rows[2].isEscort);
+        QCOMPARE(rows[1].escortNumber, std::optional<qint64>(6));
+        QCOMPARE(rows[2].escortNumber, std::optional<qint64>(10));
+        QVERIFY(rows[1].isCheckedIn);
+        QVERIFY(!rows[2].isCheckedIn);
+    }
+
+    void buttons_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QList<int>>("ticks");
+        QTest::addColumn<QByteArray>("checkinGuests"); // empty: refused without a request
+        QTest::addColumn<QByteArray>("checkoutGuests");
+
+        const QByteArray cleo =
+            R"([{"mainGuest":false,"escortPerson":true,"escortPersonNumber":1}])";
+        const QByteArray annaAndBen =
+            R"([{"mainGuest":true,"escortPerson":null,"escortPersonNumber":null},)"
+            R"({"mainGuest":false,"escortPerson":true,"escortPersonNumber":0}])";
+        QTest::newRow("Alle Einchecken")
+            << QString("onCheckInAllPressed") << QList<int>{} << cleo << QByteArray("[]");
+        QTest::newRow("Alle Einchecken ignores ticks")
+            << QString("onCheckInAllPressed") << QList<int>{0} << cleo << QByteArray("[]");
+        QTest::newRow("Alle Auschecken")
+            << QString("onCheckOutAllPressed") << QList<int>{2} << QByteArray("[]") << annaAndBen;
+        QTest::newRow("Auswahl Einchecken leaves out who is in")
+            << QString("onCheckInSelectedPressed") << QList<int>{0, 2} << cleo << QByteArray("[]");
+        QTest::newRow("Auswahl Auschecken")
+            << QString("onCheckOutSelectedPressed") << QList<int>{0, 1, 2} << QByteArray("[]")
+            << annaAndBen;
+        QTest::newRow("Auswahl Einchecken without ticks")
+            << QString("onCheckInSelectedPressed") << QList<int>{} << QByteArray() << QByteArray();
+        QTest::newRow("Auswahl Einchecken of persons already in")
+            << QString("onCheckInSelectedPressed") << QList<int>{0, 1} << QByteArray()
+            << QByteArray();
+        QTest::newRow("Auswahl Auschecken of a person who is out")
+            << QString("onCheckOutSelectedPressed") << QList<int>{2} << QByteArray()
+            << QByteArray();
+    }
+
+    void buttons() {
+        QFETCH(QString, button);
+        QFETCH(QList<int>, ticks);
+        QFETCH(QByteArray, checkinGuests);
+        QFETCH(QByteArray, checkoutGuests);
+
+        auto state = startedState();
+        QVERIFY(state);
+        QVERIFY(showGuests(state.get(), {annaJson}));
+        GuestDropdownState *anna = state->guests()->rowState(0);
+        anna->onSelectPressed();
+        for (int row : ticks)
+            anna->guestListElements()->setSelected(row, true);
+        const bool refused = checkinGuests.isEmpty();
+        if (!refused)
+            f.server.respondNextOnce("apiExtern/events/visitors/reg-anna/checkInOut", 200, "{}");
+
+        QVERIFY(QMetaObject::invokeMethod(anna, button.toLatin1().constData()));
+        if (refused) {
+            QVERIFY(state->showsError());
+            QCOMPARE(state->errorMessage(),
+                     QStringLiteral("Fehler: Gast bereits ein oder ausgecheckt."));
+            // One more round trip to the server shows that nothing was sent before it.
+            state->onResetButtonPressed();
+            QVERIFY(waitForSearch(state.get()));
+            QVERIFY(f.requestsTo("/checkInOut").isEmpty());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(state->showsSuccess(), 10000);
+        QVERIFY(!state->showsError());
+        QCOMPARE(state->labelPath(), QString());
+        const auto sent = f.requestsTo("/checkInOut");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].path, QByteArray("/apiExtern/events/visitors/reg-anna/checkInOut"));
+        const QVariantMap body = SearchFixture::json(sent[0].body).toMap();
+        QCOMPARE(body.value("checkinGuests"), SearchFixture::json(checkinGuests));
+        QCOMPARE(body.value("checkoutGuests"), SearchFixture::json(checkoutGuests));
+        QCOMPARE(body.value("printLabels"), QVariant(true));
+    }
+
+    void outcomes_data() {
+        QTest::addColumn<int>("status"); // 0: no server to answer
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("text"); // badge path or error message
+
+        QTest::newRow("200 without badge") << 200 << QByteArray("{}") << true << QString();
+        QTest::newRow("200 with null labelAsset")
+            << 200 << QByteArray(R"({"labelAsset":null})") << true << QString();
+        QTest::newRow("200 with badge")
+            << 200 << QByteArray(R"({"labelAsset":{"defaultImagePath":"badges/reg-anna.pdf"}})")
+            << true << "badges/reg-anna.pdf";
+        QTest::newRow("400 with errorMessage")
+            << 400 << QByteArray(R"({"errorType":"BLOCKED","errorMessage":"Gast ist gesperrt"})")
+            << false << "Error: CheckInOut was unsuccessfull - Message: Gast ist gesperrt";
+        QTest::newRow("403 without errorMessage")
+            << 403 << QByteArray(R"({"errorType":"X"})") << false
+            << "Error: CheckInOut was unsuccessfull - Message: Unbekannter Fehler";
+        QTest::newRow("labelAsset without a text path")
+            << 200 << QByteArray(R"({"labelAsset":{"defaultImagePath":7}})") << false
+            << GuestDropdownState::badLabelAssetText;
+        QTest::newRow("labelAsset that is no object")
+            << 200 << QByteArray(R"({"labelAsset":"badges/x.pdf"})") << false
+            << GuestDropdownState::badLabelAssetText;
+        QTest::newRow("body that is no JSON") << 502 << QByteArray("<html>Bad Gateway</html>")
+                                              << false << GuestDropdownState::notAnObjectText;
+        QTest::newRow("body that is a JSON array")
+            << 200 << QByteArray("[]") << false << GuestDropdownState::notAnObjectText;
+        QTest::newRow("no answer")
+            << 0 << QByteArray() << false << GuestDropdownState::noAnswerText;
+    }
+
+    void outcomes() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, success);
+        QFETCH(QString, text);
+
+        auto state = startedState();
+        QVERIFY(state);
+        QVERIFY(showGuests(state.get(), {annaJson}));
+        GuestDropdownState *anna = state->guests()->rowState(0);
+        if (status == 0)
+            anna->setContext(f.unreachableContext.get());
+        else
+            f.server.respondNextOnce("apiExtern/events/visitors/reg-anna/checkInOut", status, body);
+        anna->onSelectPressed();
+        anna->onCheckInAllPressed();
+        QTRY_VERIFY_WITH_TIMEOUT(state->showsSuccess() || state->showsError(), 10000);
+        QCOMPARE(state->showsSuccess(), success);
+        QCOMPARE(success ? state->labelPath() : state->errorMessage(), text);
+    }
+
+    void expiredTokenInCheckInStartsSessionCheck() {
+        auto state = startedState();
+        QVERIFY(state);
+        QVERIFY(showGuests(state.get(), {annaJson}));
+        f.server.clearRequests();
+        f.server.respondNextOnce("apiExtern/events/visitors/reg-anna/checkInOut", 401,
+                                 R"({"error":"invalid_token","error_description":"expired"})");
+        GuestDropdownState *anna = state->guests()->rowState(0);
+        anna->onSelectPressed();
+        anna->onCheckInAllPressed();
+        QTRY_VERIFY_WITH_TIMEOUT(state->showsError(), 10000);
+        QCOMPARE(state->errorMessage(),
+                 QStringLiteral("Sicherheits Token abgelaufen. Bitte nochmal versuchen"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("apiExtern/events/search").size(), 1, 10000);
+    }
+
+    void backToGuestListRepeatsTheSearch() {
+        auto state = startedState();
+        QVERIFY(state);
+        state->setSearchText(QStringLiteral("Müller"));
+        QVERIFY(showGuests(state.get(), {annaJson, bertJson}));
+        state->guests()->rowState(0)->onSelectPressed();
+        f.server.respondNextOnce("apiExtern/events/visitors/reg-anna/checkInOut", 200,
+                                 R"({"labelAsset":{"defaultImagePath":"badges/a.pdf"}})");
+        state->guests()->rowState(0)->onCheckInAllPressed();
+        QTRY_VERIFY_WITH_TIMEOUT(state->showsSuccess(), 10000);
+        QCOMPARE(state->labelPath(), QStringLiteral("badges/a.pdf"));
+
+        state->onResetButtonPressed();
+        QVERIFY(!state->showsSuccess() && !state->showsError());
+        QCOMPARE(state->labelPath(), QString());
+        QVERIFY(waitForSearch(state.get()));
+        const auto search = f.requestsTo("/visitors/search").last();
+        QCOMPARE(search.path, QByteArray("/apiExtern/events/evt-2f9c41/visitors/search"));
+        QCOMPARE(SearchFixture::json(search.body).toMap().value("name"), QVariant("Müller"));
+        QCOMPARE(state->searchText(), QStringLiteral("Müller"));
+        QCOMPARE(state->expandedGuestId(), QStringLiteral("reg-anna"));
+    }
+
+    void printsTheBadgeOfARealCheckIn() {
+        auto state = startedState();
+        QVERIFY(state);
+        state->setSearchText(QStringLiteral("stadtwerke"));
+        state->onSearchSubmitted();
+        QVERIFY(waitForSearch(state.get()));
+        QCOMPARE(state->guests()->count(), 1);
+        GuestDropdownState *row = state->guests()->rowState(0);
+        row->onSelectPressed();
+        row->onCheckOutAllPressed();
+        QTRY_VERIFY_WITH_TIMEOUT(state->showsSuccess() || state->showsError(), 10000);
+        if (state->showsError()) { // nobody was checked in yet: check everyone in instead
+            state->onResetButtonPressed();
+            QVERIFY(waitForSearch(state.get()));
+            state->guests()->rowState(0)->onCheckInAllPressed();
+            QTRY_VERIFY_WITH_TIMEOUT(state->showsSuccess(), 10000);
+        }
+        QVERIFY(!state->labelPath().isEmpty());
+
+        const qsizetype printedBefore = f.printService.printed.size();
+        state->onPrintLabelButtonPressed();
+        QTRY_COMPARE_WITH_TIMEOUT(f.printService.printed.size(), printedBefore + 1, 10000);
+        QVERIFY(f.printService.printed.last().first.startsWith("%PDF"));
+        QCOMPARE(f.printService.printed.last().second, QStringLiteral("Document"));
+        const auto download = f.server.requests().last();
+        QCOMPARE(download.method, QByteArray("GET"));
+        QVERIFY(download.header("authorization").isEmpty());
+        // The success view stays as it was.
+        QVERIFY(state->showsSuccess());
+        QVERIFY(!state->labelPath().isEmpty());
+    }
+
+    void bothOutcomesAtOnceAreClearedTogether() {
+        auto state = startedState();
+        QVERIFY(state);
+        state->showSuccess(QStringLiteral("badges/a.pdf"));
+        state->showError(QStringLiteral("spät"));
+        QVERIFY(state->showsSuccess() && state->showsError());
+        state->onResetButtonPressed();
+        QVERIFY(!state->showsSuccess() && !state->showsError());
+        QVERIFY(state->errorMessage().isEmpty() && state->labelPath().isEmpty());
+        QVERIFY(waitForSearch(state.get()));
+    }
+
+    void failedEventListOffersReloadAndChecksSession_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("server error page") << 500 << QByteArray("<!doctype html><p>down</p>");
+        QTest::newRow("error object without items")
+            << 401 << QByteArray(R"({"error":"invalid_token"})");
+        QTest::newRow("an event of the wrong kinds")
+            << 200 << QByteArray(R"({"items":[{"id":"e","sortOrder":10}]})");
+        QTest::newRow("no answer") << 0 << QByteArray();
+    }
+
+    void failedEventListOffersReloadAndChecksSession() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        auto state = makeState();
+        if (status == 0)
+            state->setContext(f.unreachableContext.get());
+        else
+            f.server.respondNextOnce(eventsPath, status, body);
+
+        QSignalSpy updated(state.get(), &SearchPageState::stateChanged);
+        state->start();
+        QVERIFY(updated.wait(10000));
+        QVERIFY(state->showsError());
+        QCOMPARE(state->errorMessage(), QStringLiteral("Keine gültigen Events gefunden!"));
+        QVERIFY(state->eventItems().isEmpty());
+        QVERIFY(!state->hasEvents());
+        // The session check probes the token on the event list endpoint.
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(eventsPath).size(), status == 0 ? 1 : 2, 10000);
+
+        state->setContext(f.context.get());
+        QSignalSpy searched(state->guests(), &QAbstractItemModel::modelReset);
+        state->onReloadEventsButtonPressed();
+        QVERIFY(!state->showsError());
+        QVERIFY(state->errorMessage().isEmpty());
+        QVERIFY(searched.wait(10000));
+        QCOMPARE(state->selectedEventId(), QStringLiteral("evt-2f9c41"));
+        QVERIFY(state->guests()->count() > 0);
+    }
+
+    void failedSearchEmptiesResultsAndChecksSession() {
+        auto state = startedState();
+        QVERIFY(state);
+        QVERIFY(state->guests()->count() > 0);
+        f.server.clearRequests();
+        f.server.respondNextOnce("apiExtern/events/evt-2f9c41/visitors/search", 401,
+                                 R"({"error":"invalid_token"})");
+        state->onSearchSubmitted();
+        QVERIFY(waitForSearch(state.get()));
+        QCOMPARE(state->guests()->count(), 0);
+        QVERIFY(!state->showsError());
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(eventsPath).size(), 1, 10000);
+    }
+
+    void searchWithoutEventWhileEventsLoad() {
+        auto state = makeState();
+        QSignalSpy searched(state->guests(), &QAbstractItemModel::modelReset);
+        state->onSearchSubmitted();
+        QVERIFY(searched.wait(10000));
+        QCOMPARE(f.requestsTo("/visitors/search").first().path,
+                 QByteArray("/apiExtern/events//visitors/search"));
+        QCOMPARE(state->guests()->count(), 0);
+    }
+
+    void pageGoneWhileRequestsArePending() {
+        auto state = startedState();
+        QVERIFY(state);
+        QVERIFY(showGuests(state.get(), {annaJson}));
+        state->guests()->rowState(0)->onSelectPressed();
+        state->guests()->rowState(0)->onCheckInAllPressed();
+        state->onSearchSubmitted();
+        state->onReloadEventsButtonPressed();
+        state.reset();
+        // The answers arrive after the page is gone and touch nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(f.requestsTo("/checkInOut").size() == 1 &&
+                                     f.requestsTo("/visitors/search").size() >= 3,
+                                 10000);
+        QTest::qWait(100);
+    }
+
+    void rowReplacedWhilePendingStillReports() {
+        auto state = startedState();
+        QVERIFY(state);
+        QVERIFY(showGuests(state.get(), {annaJson}));
+        GuestDropdownState *anna = state->guests()->rowState(0);
+        anna->onSelectPressed();
+        f.server.respondNextOnce("apiExtern/events/visitors/reg-anna/checkInOut", 200, "{}");
+        anna->onCheckInAllPressed();
+        QCOMPARE(anna->pendingRequests(), 1);
+        // New results replace the row before its answer arrives.
+        state->guests()->setGuests({guestFrom(bertJson)});
+        QTRY_VERIFY_WITH_TIMEOUT(state->showsSuccess(), 10000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearchPageState)
+#include "tst_search_page_state.moc"

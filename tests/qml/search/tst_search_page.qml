@@ -1,0 +1,169 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import TallivoScanner
+
+Item {
+    id: root
+    width: 420
+    height: 800
+
+    Component {
+        id: pageComponent
+        SearchPage {
+            width: root.width
+            height: root.height
+            context: testContext
+            authCheck: testAuthCheck
+            snackbarManager: testSnackbar
+        }
+    }
+
+    TestCase {
+        name: "SearchPage"
+        when: windowShown
+
+        function find(item, predicate) {
+            if (!item)
+                return null
+            if (predicate(item))
+                return item
+            const kids = item.children
+            for (let i = 0; i < kids.length; ++i) {
+                const found = find(kids[i], predicate)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function named(item, name) {
+            return find(item, o => o.objectName === name && o.visible)
+        }
+        function buttonLabelled(item, text) {
+            return find(item, o => o instanceof Button && o.text === text && o.visible)
+        }
+        function labelWithText(item, text) {
+            return find(item, o => o instanceof Label && o.text === text && o.visible)
+        }
+        function type(text) {
+            for (let i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+        function openedPage() {
+            demo.clearRequests()
+            const page = createTemporaryObject(pageComponent, root)
+            verify(page)
+            // The first current event is chosen and searched with the empty field.
+            tryVerify(() => named(page, "eventSelect") !== null, 10000)
+            waitForSearches(1)
+            return page
+        }
+        function waitForSearches(count) {
+            tryVerify(() => demo.requestCount("/visitors/search") === count, 10000)
+        }
+        function pressEnterIn(page, text) {
+            const field = named(page, "searchField")
+            mouseClick(field)
+            type(text)
+            keyClick(Qt.Key_Return)
+        }
+
+        function test_typingDoesNotSearchEnterDoes() {
+            const page = openedPage()
+            tryVerify(() => labelWithText(page, "Keine Gäste gefunden") === null, 10000)
+            const field = named(page, "searchField")
+            mouseClick(field)
+            type("stadtwerke")
+            compare(field.text, "stadtwerke")
+            keyClick(Qt.Key_Return)
+            waitForSearches(2)
+            compare(demo.lastRequestBody("/visitors/search").name, "stadtwerke")
+            tryVerify(() => buttonLabelled(page, "Jürgen Müller") !== null, 10000)
+            compare(demo.requestCount("/visitors/search"), 2)
+        }
+
+        function test_nothingFound() {
+            const page = openedPage()
+            pressEnterIn(page, "niemand-mit-diesem-namen")
+            waitForSearches(2)
+            tryVerify(() => labelWithText(page, "Keine Gäste gefunden") !== null, 10000)
+        }
+
+        function test_expandCheckInAndReturn() {
+            const page = openedPage()
+            pressEnterIn(page, "stadtwerke")
+            waitForSearches(2)
+            tryVerify(() => buttonLabelled(page, "Jürgen Müller") !== null, 10000)
+            mouseClick(buttonLabelled(page, "Jürgen Müller"))
+            tryVerify(() => labelWithText(page, "Begleitperson 1: Renate Müller - Checkins: 0") !== null)
+            verify(buttonLabelled(page, "Auswahl Einchecken"))
+            verify(buttonLabelled(page, "Auswahl Auschecken"))
+            verify(buttonLabelled(page, "Alle Auschecken"))
+
+            // Nothing ticked: refused without a request.
+            mouseClick(buttonLabelled(page, "Auswahl Einchecken"))
+            tryVerify(() => labelWithText(page, "Fehler: Gast bereits ein oder ausgecheckt.") !== null)
+            verify(labelWithText(page, "Fehler!"))
+            mouseClick(buttonLabelled(page, "Zur Gästeliste"))
+            waitForSearches(3)
+            compare(demo.requestCount("/checkInOut"), 0)
+
+            // The row stays expanded after returning; check everyone in.
+            tryVerify(() => buttonLabelled(page, "Alle Einchecken") !== null, 10000)
+            mouseClick(buttonLabelled(page, "Alle Einchecken"))
+            tryVerify(() => labelWithText(page, "Erfolg!") !== null, 10000)
+            compare(demo.requestCount("/checkInOut"), 1)
+            const printed = demo.printedCount()
+            mouseClick(buttonLabelled(page, "Namenschild drucken"))
+            tryVerify(() => demo.printedCount() === printed + 1, 10000)
+            // The success view stays while printing.
+            verify(labelWithText(page, "Erfolg!"))
+
+            mouseClick(buttonLabelled(page, "Zur Gästeliste"))
+            waitForSearches(4)
+            compare(demo.lastRequestBody("/visitors/search").name, "stadtwerke")
+            compare(named(page, "searchField").text, "stadtwerke")
+            tryVerify(() => labelWithText(page, "Begleitperson 1: Renate Müller - Checkins: 1") !== null, 10000)
+            tryVerify(() => find(page, o => o instanceof Label && o.text === "Eingecheckt" && o.visible) !== null)
+
+            // Collapse again.
+            mouseClick(buttonLabelled(page, "Jürgen Müller"))
+            tryVerify(() => buttonLabelled(page, "Alle Einchecken") === null)
+        }
+
+        function test_eventChangeEmptiesTheField() {
+            const page = openedPage()
+            pressEnterIn(page, "xyz")
+            waitForSearches(2)
+            const select = named(page, "eventSelect")
+            const combo = find(select, o => o instanceof ComboBox)
+            compare(combo.displayText, "   Sommerempfang Lindenhof")
+            mouseClick(combo)
+            tryVerify(() => combo.popup.opened)
+            const list = combo.popup.contentItem
+            tryVerify(() => list.itemAtIndex(1) !== null)
+            mouseClick(list.itemAtIndex(1))
+            waitForSearches(3)
+            compare(named(page, "searchField").text, "")
+            compare(demo.lastRequestPath("/visitors/search"),
+                    "/apiExtern/events/evt-5b17d3/visitors/search")
+            compare(demo.lastRequestBody("/visitors/search").name, "")
+            compare(combo.displayText, "   Fachkongress Digitale Verwaltung")
+        }
+
+        function test_noEventsOffersReload() {
+            demo.clearRequests()
+            demo.respondNextOnce("apiExtern/events/search", 500, "<!doctype html>")
+            const page = createTemporaryObject(pageComponent, root)
+            tryVerify(() => labelWithText(page, "Keine gültigen Events gefunden!") !== null, 10000)
+            verify(buttonLabelled(page, "Zur Gästeliste") === null)
+            const reload = buttonLabelled(page, "Erneut versuchen")
+            verify(reload)
+            // The session check probes the token once.
+            tryVerify(() => demo.requestCount("apiExtern/events/search") === 2, 10000)
+            mouseClick(reload)
+            tryVerify(() => named(page, "eventSelect") !== null, 10000)
+            waitForSearches(1)
+        }
+    }
+}

@@ -1,0 +1,107 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import TallivoScanner
+
+Item {
+    id: root
+    width: 420
+    height: 800
+
+    Component {
+        id: pageComponent
+        SettingsPage {
+            width: root.width
+            height: root.height
+            context: testContext
+            authCheck: testAuthCheck
+            snackbarManager: testSnackbar
+        }
+    }
+
+    TestCase {
+        name: "SettingsPage"
+        when: windowShown
+
+        function find(item, predicate) {
+            if (!item)
+                return null
+            if (predicate(item))
+                return item
+            const kids = item.children
+            for (let i = 0; i < kids.length; ++i) {
+                const found = find(kids[i], predicate)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function comboOf(page, name) {
+            const select = find(page, o => o.objectName === name)
+            return select ? find(select, o => o instanceof ComboBox) : null
+        }
+        function choose(combo, index) {
+            mouseClick(combo)
+            tryVerify(() => combo.popup.opened)
+            const list = combo.popup.contentItem
+            tryVerify(() => list.itemAtIndex(index) !== null)
+            mouseClick(list.itemAtIndex(index))
+            tryVerify(() => !combo.popup.visible)
+        }
+        function shownPage() {
+            const page = createTemporaryObject(pageComponent, root)
+            tryVerify(() => comboOf(page, "escortCheckinModeSelect") !== null, 5000)
+            return page
+        }
+
+        function init() {
+            demo.removeStored("scanner_checkin_mode")
+            demo.removeStored("scanner_escort_checkin_mode")
+        }
+
+        function test_defaultsTitlesAndDescriptions() {
+            const page = shownPage()
+            compare(comboOf(page, "checkinModeSelect").displayText, "    Ein/Auschecken")
+            compare(comboOf(page, "escortCheckinModeSelect").displayText,
+                    "    Zeige Gäste zum auswählen")
+            for (const text of ["Welche Aktion soll ausgeführt werden?",
+                                "Der Gast wird eingecheckt. Ist der Gast schon eingecheckt, kommt ein Fehler",
+                                "Für wen soll diese Aktion ausgeführt werden, wenn es Begleitpersonen gibt?",
+                                "WENN es mehrere Gäste bei dieser Anmeldung gibt, werden diese angezeigt und Du kannst auswählen für wen die Aktion ausgeführt werden soll."])
+                verify(find(page, o => o instanceof Label && o.text === text && o.visible), text)
+            const note = find(page, o => o.objectName === "settingsUnreadableNote")
+            verify(!note.visible)
+        }
+
+        function test_everyChoiceStoresBoth() {
+            const page = shownPage()
+            const first = comboOf(page, "checkinModeSelect")
+            choose(first, 1)
+            compare(first.displayText, "    Nur Auschecken")
+            compare(demo.stored("scanner_checkin_mode"), "CheckinMode.checkOut")
+            compare(demo.stored("scanner_escort_checkin_mode"), "EscortCheckinMode.manualSelection")
+
+            // Choosing the entry already shown stores both keys again.
+            demo.removeStored("scanner_checkin_mode")
+            demo.removeStored("scanner_escort_checkin_mode")
+            choose(first, 1)
+            compare(demo.stored("scanner_checkin_mode"), "CheckinMode.checkOut")
+            compare(demo.stored("scanner_escort_checkin_mode"), "EscortCheckinMode.manualSelection")
+
+            const second = comboOf(page, "escortCheckinModeSelect")
+            choose(second, 2)
+            compare(second.displayText, "    Nur Hauptgast")
+            compare(demo.stored("scanner_checkin_mode"), "CheckinMode.checkOut")
+            compare(demo.stored("scanner_escort_checkin_mode"), "EscortCheckinMode.mainGuestOnly")
+        }
+
+        function test_storedChoicesAreShownOnTheNextMenu() {
+            let page = shownPage()
+            choose(comboOf(page, "escortCheckinModeSelect"), 1)
+            page.destroy()
+            page = shownPage()
+            compare(comboOf(page, "escortCheckinModeSelect").displayText, "    Alle")
+            compare(comboOf(page, "checkinModeSelect").displayText, "    Ein/Auschecken")
+        }
+    }
+}
