@@ -54,7 +54,7 @@ class TestSearchPageState : public QObject {
 
     std::unique_ptr<SearchPageState> makeState() {
         auto state = std::make_unique<SearchPageState>();
-        state->setContext(f.context.get());
+        state->setContext(f.context());
         state->setAuthCheck(f.authCheck.get());
         state->setSnackbarManager(&f.snackbarManager);
         return state;
@@ -634,7 +634,7 @@ private slots:
         // The session check probes the token on the event list endpoint.
         QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(eventsPath).size(), status == 0 ? 1 : 2, 10000);
 
-        state->setContext(f.context.get());
+        state->setContext(f.context());
         QSignalSpy searched(state->guests(), &QAbstractItemModel::modelReset);
         state->onReloadEventsButtonPressed();
         QVERIFY(!state->showsError());

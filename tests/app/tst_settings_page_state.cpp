@@ -28,7 +28,7 @@ class TestSettingsPageState : public QObject {
 
     std::unique_ptr<SettingsPageState> shownState() {
         auto state = std::make_unique<SettingsPageState>();
-        state->setContext(f.context.get());
+        state->setContext(f.context());
         state->setAuthCheck(f.authCheck.get());
         state->setSnackbarManager(&f.snackbarManager);
         QSignalSpy updated(state.get(), &SettingsPageState::stateChanged);
@@ -50,7 +50,7 @@ class TestSettingsPageState : public QObject {
 
     // What the check-in screen reads at its next scan.
     ScannerSettings readByNextScan() {
-        ScannerSettingsService service(f.context->services());
+        ScannerSettingsService service(f.services());
         return awaitTask(service.getScannerSettings());
     }
 
@@ -159,7 +159,7 @@ private slots:
         QFETCH(QString, storedEscortMode);
         store(storedCheckinMode, storedEscortMode);
         {
-            ScannerSettingsService service(f.context->services());
+            ScannerSettingsService service(f.services());
             QVERIFY_THROWS_EXCEPTION(Failure, awaitTask(service.getScannerSettings()));
         }
 

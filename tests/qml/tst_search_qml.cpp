@@ -55,7 +55,7 @@ public slots:
             qFatal("The demo server did not start");
         m_control = std::make_unique<DemoControl>(&m_fixture);
         engine->rootContext()->setContextProperty(QStringLiteral("testContext"),
-                                                  m_fixture.context.get());
+                                                  m_fixture.context());
         engine->rootContext()->setContextProperty(QStringLiteral("testAuthCheck"),
                                                   m_fixture.authCheck.get());
         engine->rootContext()->setContextProperty(QStringLiteral("testSnackbar"),
