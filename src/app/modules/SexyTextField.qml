@@ -48,7 +48,10 @@ Item {
         // The e-mail keyboard layout everywhere; no correction or suggestions.
         inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoPredictiveText
                           | Qt.ImhNoAutoUppercase | (root.isPassword ? Qt.ImhSensitiveData : 0)
-        placeholderText: ""
+        // The drawn label is the floating one below; the placeholder only keeps the field named
+        // for assistive technology, which drops the accessible name of a password field.
+        placeholderText: root.label
+        placeholderTextColor: "transparent"
         Accessible.name: root.label
         Accessible.description: root.label
 
