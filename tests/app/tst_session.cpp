@@ -62,11 +62,13 @@ private:
 
     AuthToken stored() { return awaitTask(AuthTokenService(f->services()).getAuthToken()); }
 
-    // Loads the stored token as the gate does at start and waits for the probe that follows.
+    // Loads the stored token as the gate does at start and waits for the probe that follows. A
+    // rejected probe may already have led to a refresh, a reload and a further probe by the time
+    // this looks, so it waits for at least one of each; tests that count probes check afterwards.
     void loadAndAwaitProbe(int probesBefore = 0) {
         session->startGetAuthTokenFromLocalStorage();
-        QTRY_COMPARE(sessionSpy->size(), 1);
-        QTRY_COMPARE(requestsTo(kProbePath).size(), probesBefore + 1);
+        QTRY_VERIFY(sessionSpy->size() >= 1);
+        QTRY_VERIFY(requestsTo(kProbePath).size() >= probesBefore + 1);
     }
 
     QStringList bannerTexts() const {
@@ -147,6 +149,8 @@ private slots:
 
         loadAndAwaitProbe();
         QCOMPARE(session->loggedIn(), loggedIn);
+        QTest::qWait(100); // the server accepts the token: no refresh, so no further probe
+        QCOMPARE(requestsTo(kProbePath).size(), 1);
         const demo::RecordedRequest probe = requestsTo(kProbePath).constFirst();
         QCOMPARE(probe.method, QByteArray("POST"));
         QCOMPARE(probe.header("authorization"), "Bearer " + access.toUtf8());
