@@ -356,11 +356,12 @@ void TestHttpWire::dotSegmentIdentifierNotSent() {
 
     issueAccessToken();
     const ServiceContext context = m_store->context(m_http.get());
-    QVERIFY_THROWS_EXCEPTION(FormatFailure,
+    QVERIFY_THROWS_EXCEPTION(InvalidRequestFailure,
                              awaitTask(CheckInService(context).sendVisitorInfoRequest(identifier)));
     QVERIFY_THROWS_EXCEPTION(
-        FormatFailure, awaitTask(CheckInService(context).checkInOutVisitor(identifier, {}, {})));
-    QVERIFY_THROWS_EXCEPTION(FormatFailure,
+        InvalidRequestFailure,
+        awaitTask(CheckInService(context).checkInOutVisitor(identifier, {}, {})));
+    QVERIFY_THROWS_EXCEPTION(InvalidRequestFailure,
                              awaitTask(GuestService(context).searchGuests(identifier, QString())));
     QCOMPARE(m_server.requests().size(), 0);
 }

@@ -14,10 +14,12 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace tallivo::demo {
@@ -39,6 +41,7 @@ struct Reply {
     HeaderList headers;
     QByteArray body;
     bool drop = false;
+    int delayMs = 0; // the answer is made at once but written this much later
 };
 
 Reply jsonReply(int status, const Json &body, HeaderList extraHeaders = {}) {
@@ -105,7 +108,16 @@ protected:
             socket->abort();
             return true;
         }
-        QHttpServerResponder responder = makeResponder(request, socket);
+        auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+        if (reply.delayMs > 0) {
+            QTimer::singleShot(reply.delayMs, socket,
+                               [responder, reply] { write(*responder, reply); });
+        } else {
+            write(*responder, reply);
+        }
+        return true;
+    }
+    static void write(QHttpServerResponder &responder, const Reply &reply) {
         responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
         bool hasLength = false;
         for (const auto &[name, value] : reply.headers) {
@@ -115,7 +127,6 @@ protected:
         if (!hasLength)
             responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
         responder.writeBody(reply.body);
-        return true;
     }
     void missingHandler(const QHttpServerRequest &, QTcpSocket *) override {}
 };
@@ -131,6 +142,8 @@ struct Grant {
 struct Override {
     QByteArray path;
     Reply reply;
+    int delayMs = 0; // with no reply: the normal answer, written this much later
+    bool delayOnly = false;
 };
 
 // Qt's network access resends a request whose connection closed before any answer, up to three
@@ -200,7 +213,15 @@ Reply DemoServer::Private::handle(const QHttpServerRequest &request) {
     }
     for (qsizetype i = 0; i < overrides.size(); ++i) {
         if (overrides[i].path == relative) {
-            Reply reply = overrides.takeAt(i).reply;
+            const Override override = overrides.takeAt(i);
+            if (override.delayOnly) {
+                if (!seedError.isEmpty())
+                    return apiError(500, QStringLiteral("INTERNAL"), seedError);
+                Reply reply = route(*env, recorded.method, relative, recorded);
+                reply.delayMs = override.delayMs;
+                return reply;
+            }
+            Reply reply = override.reply;
             if (reply.drop)
                 dropped = DroppedRequest{recorded.method, relative, recorded.body, clientResends,
                                          now + resendWindowMs};
@@ -497,6 +518,10 @@ void DemoServer::clearRequests() {
 void DemoServer::respondNextOnce(const QByteArray &path, int status, const QByteArray &body,
                                  const QList<QPair<QByteArray, QByteArray>> &headers) {
     d->overrides.append({path, {status, headers, body, false}});
+}
+
+void DemoServer::delayNextOnce(const QByteArray &path, int milliseconds) {
+    d->overrides.append({path, {}, milliseconds, true});
 }
 
 void DemoServer::dropNextOnce(const QByteArray &path) {

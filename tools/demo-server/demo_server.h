@@ -63,6 +63,9 @@ public:
     void respondNextOnce(const QByteArray &path, int status, const QByteArray &body,
                          const QList<QPair<QByteArray, QByteArray>> &headers = {
                              {"Content-Type", "application/json"}});
+    // The next request to the path is handled at once (its changes take effect), but its answer
+    // is written only after the delay.
+    void delayNextOnce(const QByteArray &path, int milliseconds);
     // The next request to the path gets its connection closed without an answer.
     void dropNextOnce(const QByteArray &path);
 

@@ -28,6 +28,26 @@ public:
     using Failure::Failure;
 };
 
+// The server's certificate was not trusted or the TLS handshake failed: nothing was sent.
+class TlsFailure : public TransportFailure {
+public:
+    using TransportFailure::TransportFailure;
+};
+
+// The request left the program (or may have), but no usable answer came back: the connection
+// closed or broke before the answer was complete. Whether the server acted on it is unknown.
+class AnswerLostFailure : public TransportFailure {
+public:
+    using TransportFailure::TransportFailure;
+};
+
+// The program refused to send a request whose address it cannot build safely from the input
+// (an identifier made of dots, an invalid URL). Nothing was sent.
+class InvalidRequestFailure : public Failure {
+public:
+    using Failure::Failure;
+};
+
 // A body that cannot be read as text in its charset, is not JSON, or is not a JSON object.
 class FormatFailure : public Failure {
 public:
@@ -40,7 +60,8 @@ public:
     using Failure::Failure;
 };
 
-// A failure raised with a message by the program's own checks; described as "Exception: " + message.
+// A failure raised with a message by the program's own checks; described as "Exception: " +
+// message.
 class MessageFailure : public Failure {
 public:
     explicit MessageFailure(const QString &message);

@@ -6,12 +6,12 @@ QUrl endpointUrl(const QString &baseUrl, const QString &path) {
     const QString text = baseUrl + path;
     QUrl url(text, QUrl::StrictMode);
     if (!url.isValid()) {
-        throw FormatFailure(QStringLiteral("Invalid URL: %1").arg(url.errorString()));
+        throw InvalidRequestFailure(QStringLiteral("Invalid URL: %1").arg(url.errorString()));
     }
     // The network stack resolves "." and ".." segments (also percent-encoded ones) before sending,
     // so an identifier made of dots would send the request to another endpoint.
     if (url.adjusted(QUrl::NormalizePathSegments) != url) {
-        throw FormatFailure(QStringLiteral("The address has \".\" or \"..\" segments"));
+        throw InvalidRequestFailure(QStringLiteral("The address has \".\" or \"..\" segments"));
     }
     return url;
 }
