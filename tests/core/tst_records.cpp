@@ -10,6 +10,7 @@
 #include "entities/scanner_settings.h"
 #include "entities/user.h"
 #include "entities/user_account.h"
+#include "services/service_request.h"
 
 #include <QTest>
 
@@ -39,14 +40,53 @@ void decodeAs(const QString &record, const Json &body) {
 }
 
 EscortInfo escort(qint64 number, const char *first, std::optional<bool> in, std::optional<bool> out,
-                  Json presentDates) {
+                  qint64 presentDateEntries) {
     EscortInfo e;
     e.number = number;
     e.firstName = QString::fromUtf8(first);
     e.checkedIn = in;
     e.checkedOut = out;
-    e.presentDates = std::move(presentDates);
+    e.presentDateEntries = presentDateEntries;
     return e;
+}
+
+HttpResponse answer(const QByteArray &body) {
+    return HttpResponse{200, {{"content-type", "application/json; charset=utf-8"}}, body};
+}
+
+// Far deeper than any stack allows a routine that recurses once per level.
+QByteArray deepList() {
+    constexpr qsizetype depth = 100000;
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
+// The attendance entries a decoded record counts: the main guest's (scans only) and every escort's.
+template <typename Record> qint64 presentDateEntriesOf(const Record &record) {
+    qint64 entries = 0;
+    if constexpr (std::is_same_v<Record, GuestInfo>)
+        entries += record.mainGuestPresentDatesCount();
+    for (const EscortInfo &escort : record.escortPersons.value_or(QList<EscortInfo>()))
+        entries += escort.presentDatesCount();
+    return entries;
+}
+
+// Decodes body the way its screen does: a scan answer as GuestInfo, the others as listings.
+// Returns the attendance entries counted, -1 for events. Copies the records as the screens do.
+qint64 decodeAnswer(const QString &decoder, const QByteArray &body) {
+    if (decoder == QLatin1String("GuestInfo")) {
+        const GuestInfo info = GuestInfo::fromJson(parse(body));
+        const GuestInfo copy = info;
+        return copy == info ? presentDateEntriesOf(copy) : -2;
+    }
+    if (decoder == QLatin1String("Guest")) {
+        const QList<Guest> guests = decodeListing(answer(body), &Guest::fromJson);
+        qint64 entries = 0;
+        for (const Guest &guest : guests)
+            entries += presentDateEntriesOf(guest);
+        return entries;
+    }
+    decodeListing(answer(body), &Event::fromJson);
+    return -1;
 }
 
 } // namespace
@@ -62,6 +102,10 @@ private slots:
     void absentFields_data();
     void absentFields();
     void typeErrorIsNoOrdinaryFailure();
+    void deepNesting_data();
+    void deepNesting();
+    void listingAnswers_data();
+    void listingAnswers();
     void guestKeepsItsFields();
     void guestInfoKeepsItsFields();
     void eventKeepsItsFields();
@@ -260,6 +304,126 @@ void TestRecords::typeErrorIsNoOrdinaryFailure() {
     QVERIFY(passedThrough);
 }
 
+// A hostile answer nests lists 100,000 deep. Parsing and destroying are iterative in nlohmann;
+// nothing the records do with such a value may recurse per level (copies, comparisons, dumps).
+void TestRecords::deepNesting_data() {
+    QTest::addColumn<QString>("decoder");
+    QTest::addColumn<QByteArray>("body");
+    // The attendance entries counted (-1 for events), or, when the answer fails, -1 and the text
+    // that the TypeError's description must hold.
+    QTest::addColumn<qint64>("entries");
+    QTest::addColumn<QString>("failureNames");
+
+    const QByteArray deep = deepList();
+    QTest::newRow("scan: main guest's present dates")
+        << "GuestInfo"
+        << R"({"firstName":"A","mainGuestPresentDates":)" + deep + "}" << qint64(1) << "";
+    QTest::newRow("scan: escort's present dates")
+        << "GuestInfo"
+        << R"({"escortPersons":[{"presentDates":)" + deep + "}]}" << qint64(1) << "";
+    QTest::newRow("scan: verified list")
+        << "GuestInfo"
+        << R"({"additionalTicketIds":)" + deep + "}" << qint64(0) << "";
+    QTest::newRow("scan: unknown key") << "GuestInfo"
+                                       << R"({"x":)" + deep + "}" << qint64(0) << "";
+    QTest::newRow("scan: list for an object")
+        << "GuestInfo"
+        << R"({"ticketOrder":)" + deep + "}" << qint64(-1) << "GuestInfo.ticketOrder";
+    QTest::newRow("search: escort's present dates")
+        << "Guest"
+        << R"({"items":[{"id":"g","escortPersons":[{"presentDates":[1]},{"presentDates":)" + deep +
+               "}]}]}"
+        << qint64(2) << "";
+    QTest::newRow("search: escort's verified list")
+        << "Guest"
+        << R"({"items":[{"escortPersons":[{"latestTest":)" + deep + "}]}]}" << qint64(0) << "";
+    QTest::newRow("search: item a list") << "Guest"
+                                         << R"({"items":[)" + deep + "]}" << qint64(-1) << "items";
+    QTest::newRow("events: any value")
+        << "Event"
+        << R"({"items":[{"id":"e","address":)" + deep + "}]}" << qint64(-1) << "";
+    QTest::newRow("events: beside items")
+        << "Event"
+        << R"({"errorMessage":)" + deep + R"(,"items":[]})" << qint64(-1) << "";
+}
+
+void TestRecords::deepNesting() {
+    QFETCH(QString, decoder);
+    QFETCH(QByteArray, body);
+    QFETCH(qint64, entries);
+    QFETCH(QString, failureNames);
+
+    if (failureNames.isEmpty()) {
+        QCOMPARE(decodeAnswer(decoder, body), entries);
+        return;
+    }
+    try {
+        decodeAnswer(decoder, body);
+        QFAIL("decoded although a value has the wrong kind");
+    } catch (const TypeError &error) {
+        QVERIFY2(error.description().contains(failureNames), qPrintable(error.description()));
+    }
+}
+
+// Whatever a listing answer holds fails as an ordinary failure or as a type error, never with an
+// exception of the JSON library that the screens do not expect.
+void TestRecords::listingAnswers_data() {
+    QTest::addColumn<QString>("decoder");
+    QTest::addColumn<QByteArray>("body");
+    // "format" for a FormatFailure, "type" for a TypeError, empty when the answer decodes.
+    QTest::addColumn<QString>("failure");
+
+    const QByteArray digits400 = "1" + QByteArray(399, '0');
+    QTest::newRow("1e400 in an event")
+        << "Event" << QByteArray(R"({"items":[{"maxVisitor":1e400}]})") << "format";
+    QTest::newRow("-1e400 in a guest")
+        << "Guest" << QByteArray(R"({"items":[{"visitorCount":-1e400}]})") << "format";
+    QTest::newRow("400 digits in a guest") << "Guest"
+                                           << R"({"items":[{"visitorCount":)" + digits400 + "}]}"
+                                           << "format";
+    QTest::newRow("400 digits in an escort")
+        << "Guest"
+        << R"({"items":[{"escortPersons":[{"number":-)" + digits400 + "}]}]}"
+        << "format";
+    QTest::newRow("400 digits in an any value")
+        << "Event"
+        << R"({"items":[{"address":{"zip":)" + digits400 + "}}]}"
+        << "format";
+    QTest::newRow("1e400 beside items")
+        << "Event" << QByteArray(R"({"total":1e400,"items":[]})") << "format";
+    QTest::newRow("1e400 alone") << "Event" << QByteArray("1e400") << "format";
+    QTest::newRow("not JSON") << "Event" << QByteArray("<html>502 Bad Gateway</html>") << "format";
+    QTest::newRow("cut short") << "Guest" << QByteArray(R"({"items":[{"id":"g")") << "format";
+    QTest::newRow("empty") << "Guest" << QByteArray() << "format";
+    QTest::newRow("1e308 in an any value")
+        << "Event" << QByteArray(R"({"items":[{"address":1e308}]})") << "";
+    QTest::newRow("20 digits in a guest")
+        << "Guest" << QByteArray(R"({"items":[{"visitorCount":18446744073709551616}]})") << "type";
+    QTest::newRow("no items") << "Event" << QByteArray(R"({"error":"invalid_token"})") << "type";
+    QTest::newRow("items an object") << "Guest" << QByteArray(R"({"items":{}})") << "type";
+    QTest::newRow("item not an object") << "Event" << QByteArray(R"({"items":[{},1]})") << "type";
+    QTest::newRow("answer a list") << "Event" << QByteArray(R"([{"items":[]}])") << "type";
+}
+
+void TestRecords::listingAnswers() {
+    QFETCH(QString, decoder);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, failure);
+
+    QString failed;
+    try {
+        decodeAnswer(decoder, body);
+    } catch (const FormatFailure &) {
+        failed = QStringLiteral("format");
+    } catch (const TypeError &) {
+        failed = QStringLiteral("type");
+    } catch (const std::exception &error) {
+        QFAIL(
+            qPrintable(QStringLiteral("unexpected exception: ") + QString::fromUtf8(error.what())));
+    }
+    QCOMPARE(failed, failure);
+}
+
 void TestRecords::guestKeepsItsFields() {
     const Json body = parse(R"({
         "id":"g-17","visitorCount":3,"checkinCount":1,"checkoutCount":0,"vip":false,
@@ -276,9 +440,8 @@ void TestRecords::guestKeepsItsFields() {
     expected.id = "g-17";
     expected.visitorCount = 3;
     expected.checkinCount = 1;
-    expected.escortPersons =
-        QList<EscortInfo>{escort(4, "Ben", true, false, parse(R"([{"from":1},{"from":2}])")),
-                          escort(7, "Cleo", std::nullopt, std::nullopt, Json::array())};
+    expected.escortPersons = QList<EscortInfo>{escort(4, "Ben", true, false, 2),
+                                               escort(7, "Cleo", std::nullopt, std::nullopt, 0)};
     expected.userAccount = UserAccount{"Anna", QStringLiteral("Müller"), "anna@example.org"};
     QCOMPARE(Guest::fromJson(body), expected);
 
@@ -308,7 +471,7 @@ void TestRecords::guestInfoKeepsItsFields() {
     expected.checkoutCount = 0;
     expected.mainGuestCheckedIn = true;
     expected.mainGuestCheckedOut = false;
-    expected.mainGuestPresentDates = parse("[1714557600000]");
+    expected.mainGuestPresentDateEntries = 1;
     expected.escortPersons = QList<EscortInfo>{};
     QCOMPARE(GuestInfo::fromJson(body), expected);
 

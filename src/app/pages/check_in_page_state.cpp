@@ -282,9 +282,7 @@ QList<GuestListElement> CheckInPageState::getGuestList(const GuestInfo &info) {
     main.isCheckedIn =
         info.mainGuestCheckedIn.value_or(false) && !info.mainGuestCheckedOut.value_or(false);
     main.isEscort = false;
-    main.checkins = info.mainGuestPresentDates && info.mainGuestPresentDates->is_array()
-                        ? qint64(info.mainGuestPresentDates->size())
-                        : 0;
+    main.checkins = info.mainGuestPresentDatesCount();
     rows.append(main);
     for (const EscortInfo &escort : info.escortPersons.value_or(QList<EscortInfo>())) {
         GuestListElement row;

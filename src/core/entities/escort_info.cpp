@@ -9,7 +9,7 @@ bool EscortInfo::isCheckedIn() const {
 }
 
 qint64 EscortInfo::presentDatesCount() const {
-    return presentDates ? qint64(presentDates->size()) : 0;
+    return presentDateEntries.value_or(0);
 }
 
 EscortInfo EscortInfo::fromJson(const Json &object) {
@@ -20,7 +20,7 @@ EscortInfo EscortInfo::fromJson(const Json &object) {
     escort.lastName = reader.text("lastName");
     escort.checkedIn = reader.boolean("checkedIn");
     escort.checkedOut = reader.boolean("checkedOut");
-    escort.presentDates = reader.list("presentDates");
+    escort.presentDateEntries = reader.listSize("presentDates");
 
     reader.verify(JsonKind::text,
                   {"ticketId", "eventChairId", "connectedSeat", "preSelectedTicketId", "position",

@@ -15,7 +15,8 @@ struct EscortInfo {
     std::optional<QString> lastName;
     std::optional<bool> checkedIn;
     std::optional<bool> checkedOut;
-    std::optional<Json> presentDates; // a JSON array when present; only its size is used
+    // The attendance entries of presentDates are only counted, so only their number is kept.
+    std::optional<qint64> presentDateEntries;
 
     // checkedIn is true and checkedOut is not true.
     bool isCheckedIn() const;

@@ -4,6 +4,10 @@
 
 namespace tallivo {
 
+qint64 GuestInfo::mainGuestPresentDatesCount() const {
+    return mainGuestPresentDateEntries.value_or(0);
+}
+
 GuestInfo GuestInfo::fromJson(const Json &object) {
     const JsonReader reader(object, "GuestInfo");
     GuestInfo info;
@@ -17,7 +21,7 @@ GuestInfo GuestInfo::fromJson(const Json &object) {
     info.checkoutCount = reader.integer("checkoutCount");
     info.mainGuestCheckedIn = reader.boolean("mainGuestCheckedIn");
     info.mainGuestCheckedOut = reader.boolean("mainGuestCheckedOut");
-    info.mainGuestPresentDates = reader.list("mainGuestPresentDates");
+    info.mainGuestPresentDateEntries = reader.listSize("mainGuestPresentDates");
     info.escortPersons = reader.records<EscortInfo>("escortPersons");
 
     // calucatedLanguage is text here, although UserAccount takes the same key as an object.

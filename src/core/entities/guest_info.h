@@ -22,8 +22,12 @@ struct GuestInfo {
     std::optional<qint64> checkoutCount;
     std::optional<bool> mainGuestCheckedIn;
     std::optional<bool> mainGuestCheckedOut;
-    std::optional<Json> mainGuestPresentDates; // a JSON array when present
+    // Number of entries of mainGuestPresentDates: the entries themselves are never used.
+    std::optional<qint64> mainGuestPresentDateEntries;
     std::optional<QList<EscortInfo>> escortPersons;
+
+    // Number of entries of mainGuestPresentDates, 0 when absent.
+    qint64 mainGuestPresentDatesCount() const;
 
     static GuestInfo fromJson(const Json &object);
 

@@ -121,11 +121,11 @@ std::optional<qint64> JsonReader::integer(std::string_view key) const {
     return value->get<qint64>();
 }
 
-std::optional<Json> JsonReader::list(std::string_view key) const {
+std::optional<qint64> JsonReader::listSize(std::string_view key) const {
     const Json *value = find(key, JsonKind::list);
     if (!value)
         return std::nullopt;
-    return *value;
+    return qint64(value->size());
 }
 
 void JsonReader::verify(JsonKind kind, std::initializer_list<std::string_view> keys) const {

@@ -32,7 +32,9 @@ public:
     std::optional<QString> text(std::string_view key) const;
     std::optional<bool> boolean(std::string_view key) const;
     std::optional<qint64> integer(std::string_view key) const;
-    std::optional<Json> list(std::string_view key) const;
+    // The number of elements of a list. Lists of outside JSON are counted, never copied: a copy
+    // recurses once per level of nesting, so a deep enough answer would overflow the stack.
+    std::optional<qint64> listSize(std::string_view key) const;
 
     // Checks the kind of keys whose values are not kept.
     void verify(JsonKind kind, std::initializer_list<std::string_view> keys) const;

@@ -37,6 +37,11 @@ Json listingItems(const HttpResponse &response) {
         document = Json::parse(text.toStdString());
     } catch (const Json::parse_error &) {
         throw FormatFailure(QStringLiteral("The answer is not JSON"));
+    } catch (const Json::out_of_range &) {
+        // The parser refuses a number beyond a double's range (1e400, a 400-digit integer).
+        throw FormatFailure(QStringLiteral("The answer holds a number too large to be read"));
+    } catch (const Json::exception &) {
+        throw FormatFailure(QStringLiteral("The answer cannot be read as JSON"));
     }
     if (!document.is_object()) {
         throw TypeError(QStringLiteral("The answer is not an object"));
