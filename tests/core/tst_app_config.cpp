@@ -57,6 +57,9 @@ private slots:
     void initTestCase();
     void buildDefaultsAreValid();
     void iniOverridesOnlyItsKeys();
+    void acceptedFile_data();
+    void acceptedFile();
+    void exampleFileLoads();
     void badValueNamesKey_data();
     void badValueNamesKey();
     void caCertificateList();
@@ -103,6 +106,43 @@ void TestAppConfig::iniOverridesOnlyItsKeys() {
     QVERIFY(!capturedLog.join(QLatin1Char('\n')).contains(QLatin1String("s3cr3t")));
 }
 
+void TestAppConfig::acceptedFile_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("testBaseUrl");
+
+    QTest::newRow("comments and blank lines")
+        << QByteArray("; Test server\n\n  ; indented\ntestBaseUrl=https://t.example.org/\n\n")
+        << QStringLiteral("https://t.example.org/");
+    QTest::newRow("general section")
+        << QByteArray("[General]\ntestBaseUrl=https://t.example.org/\n")
+        << QStringLiteral("https://t.example.org/");
+    QTest::newRow("byte order mark")
+        << QByteArray("\xef\xbb\xbftestBaseUrl=https://t.example.org/\n")
+        << QStringLiteral("https://t.example.org/");
+    QTest::newRow("dots inside segments")
+        << QByteArray("testBaseUrl=https://t.example.org/.well/v1./..x/\n")
+        << QStringLiteral("https://t.example.org/.well/v1./..x/");
+    QTest::newRow("at sign in the path") << QByteArray("testBaseUrl=https://t.example.org/@team/\n")
+                                         << QStringLiteral("https://t.example.org/@team/");
+}
+
+void TestAppConfig::acceptedFile() {
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, testBaseUrl);
+
+    const QString path = writeFile(m_dir, QStringLiteral("accepted.ini"), ini);
+    QCOMPARE(AppConfig::loadFile(path, AppConfig::buildDefaults()).testBaseUrl, testBaseUrl);
+}
+
+// The example shipped with the sources must stay a file that the program accepts.
+void TestAppConfig::exampleFileLoads() {
+    const QString path = QFINDTESTDATA("../../config/example.ini");
+    QVERIFY(!path.isEmpty());
+    const AppConfig config = AppConfig::loadFile(path, AppConfig::buildDefaults());
+    QCOMPARE(config.testBaseUrl, QStringLiteral("https://test.tallivo.invalid/"));
+    QCOMPARE(config.oauthClientId, QStringLiteral("tallivo-scanner"));
+}
+
 void TestAppConfig::badValueNamesKey_data() {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<QString>("key");
@@ -127,6 +167,58 @@ void TestAppConfig::badValueNamesKey_data() {
                                      << QStringLiteral("extraCaCertificates");
     QTest::newRow("CA file not PEM")
         << QByteArray("extraCaCertificates=override.ini") << QStringLiteral("extraCaCertificates");
+
+    // Every request address built on these would be rewritten by the network stack and refused.
+    QTest::newRow("dot-dot segment")
+        << QByteArray("testBaseUrl=https://h.example.org/a/../") << QStringLiteral("testBaseUrl");
+    QTest::newRow("dot segment") << QByteArray("prodBaseUrl=https://h.example.org/./")
+                                 << QStringLiteral("prodBaseUrl");
+    QTest::newRow("encoded dot-dot segment")
+        << QByteArray("prodBaseUrl=https://h.example.org/api/%2e%2E/")
+        << QStringLiteral("prodBaseUrl");
+    QTest::newRow("empty segment")
+        << QByteArray("testBaseUrl=https://h.example.org//") << QStringLiteral("testBaseUrl");
+
+    // The base URL would be stored in the plain settings file: no password, and none in the text.
+    QTest::newRow("user and password")
+        << QByteArray("testBaseUrl=https://alice:s3cret@h.example.org/")
+        << QStringLiteral("testBaseUrl");
+    QTest::newRow("password only") << QByteArray("prodBaseUrl=https://:s3cret@h.example.org/")
+                                   << QStringLiteral("prodBaseUrl");
+    QTest::newRow("user only") << QByteArray("prodBaseUrl=https://alice@h.example.org/")
+                               << QStringLiteral("prodBaseUrl");
+    QTest::newRow("password in an http URL")
+        << QByteArray("testBaseUrl=http://alice:s3cret@h.example.org/x")
+        << QStringLiteral("testBaseUrl");
+    QTest::newRow("password in an invalid URL")
+        << QByteArray("testBaseUrl=https://alice:s3cret@h.example.org:99999/")
+        << QStringLiteral("testBaseUrl");
+    QTest::newRow("password in the site")
+        << QByteArray("appInfoSiteUrl=https://alice:s3cret@www.example.org/")
+        << QStringLiteral("appInfoSiteUrl");
+
+    QTest::newRow("misspelt key") << QByteArray("proBaseUrl=https://h.example.org/")
+                                  << QStringLiteral("proBaseUrl");
+    QTest::newRow("wrong case") << QByteArray("oauthClientID=x") << QStringLiteral("oauthClientID");
+    QTest::newRow("key in a section") << QByteArray("[server]\nprodBaseUrl=https://h.example.org/")
+                                      << QStringLiteral("server/prodBaseUrl");
+    QTest::newRow("known and unknown keys")
+        << QByteArray("oauthClientId=x\nclient_secret=s3cret\nsiteUrl=https://h.example.org/")
+        << QStringLiteral("client_secret, siteUrl");
+    QTest::newRow("hash comment") << QByteArray("# testBaseUrl=https://h.example.org/")
+                                  << QStringLiteral("# testBaseUrl");
+
+    // Lines that are no key=value pair: the line is not quoted, it may hold a secret.
+    QTest::newRow("line without equals sign")
+        << QByteArray("oauthClientId=x\noauthClientSecret s3cret")
+        << QStringLiteral("TALLIVO_SCANNER_CONFIG");
+    QTest::newRow("JSON") << QByteArray(R"({"testBaseUrl": "https://h.example.org/"})")
+                          << QStringLiteral("TALLIVO_SCANNER_CONFIG");
+    QTest::newRow("PEM file") << QByteArray("-----BEGIN CERTIFICATE-----\nMIIB\n"
+                                            "-----END CERTIFICATE-----")
+                              << QStringLiteral("TALLIVO_SCANNER_CONFIG");
+    QTest::newRow("unclosed section") << QByteArray("[General\ntestBaseUrl=https://h.example.org/")
+                                      << QStringLiteral("TALLIVO_SCANNER_CONFIG");
 }
 
 void TestAppConfig::badValueNamesKey() {
@@ -138,6 +230,7 @@ void TestAppConfig::badValueNamesKey() {
     const QString message =
         messageOf([&] { AppConfig::loadFile(path, AppConfig::buildDefaults()); });
     QVERIFY2(message.startsWith(key + QLatin1Char(':')), qPrintable(message));
+    QVERIFY2(!message.contains(QLatin1String("s3cret")), qPrintable(message));
 }
 
 void TestAppConfig::caCertificateList() {

@@ -21,11 +21,25 @@ namespace {
 // whose path ends in "/" would send requests somewhere else than intended.
 void checkBaseUrl(const char *key, const QString &value) {
     const QUrl url(value, QUrl::StrictMode);
-    const bool ok = url.isValid() && url.scheme() == QLatin1String("https") &&
-                    !url.host().isEmpty() && !url.hasQuery() && !url.hasFragment() &&
-                    value.endsWith(QLatin1Char('/'));
+    // Neither the text of an invalid URL nor QUrl's error string (which quotes it) is shown: it
+    // may hold a password.
+    if (!url.isValid()) {
+        fail(key, QStringLiteral("not a valid URL"));
+    }
+    // The base URL is stored in the plain settings file, where no password may go.
+    if (url.authority().contains(QLatin1Char('@'))) {
+        fail(key, QStringLiteral("the address must not hold a user name or password"));
+    }
+    const QString shown = url.toDisplayString();
+    const bool ok = url.scheme() == QLatin1String("https") && !url.host().isEmpty() &&
+                    !url.hasQuery() && !url.hasFragment() && value.endsWith(QLatin1Char('/'));
     if (!ok) {
-        fail(key, QStringLiteral("\"%1\" is not an absolute https URL ending in \"/\"").arg(value));
+        fail(key, QStringLiteral("\"%1\" is not an absolute https URL ending in \"/\"").arg(shown));
+    }
+    // The same test refuses every request address built on this base URL: the network stack
+    // would rewrite ".", ".." and empty segments (also percent-encoded ones) before sending.
+    if (url.adjusted(QUrl::NormalizePathSegments) != url) {
+        fail(key, QStringLiteral("\"%1\" has \".\", \"..\" or empty path segments").arg(shown));
     }
 }
 
@@ -45,6 +59,30 @@ QList<QSslCertificate> readCaFile(const QString &path) {
 
 const char *const textKeys[] = {"testBaseUrl",       "prodBaseUrl",    "oauthClientId",
                                 "oauthClientSecret", "appInfoSiteUrl", "extraCaCertificates"};
+
+// A misspelt key, or one inside an INI section, would otherwise leave the build default in force
+// without a word.
+void refuseUnknownKeys(const QString &path, const QStringList &keys) {
+    QStringList known;
+    for (const char *key : textKeys) {
+        known.append(QLatin1String(key));
+    }
+    QStringList unknown;
+    for (const QString &key : keys) {
+        if (!known.contains(key)) {
+            unknown.append(key.isEmpty() ? QStringLiteral("\"\"") : key);
+        }
+    }
+    if (!unknown.isEmpty()) {
+        throw ConfigError(
+            QStringLiteral("%1: unknown %2 in \"%3\"; the known keys, outside any "
+                           "[section], are %4")
+                .arg(unknown.join(QStringLiteral(", ")),
+                     unknown.size() == 1 ? QStringLiteral("key") : QStringLiteral("keys"), path,
+                     known.join(QStringLiteral(", ")))
+                .toStdString());
+    }
+}
 
 // QSettings ends an unquoted value at ";" without a word, which would cut a secret short unseen.
 void refuseInlineComments(const QString &path) {
@@ -104,9 +142,17 @@ AppConfig AppConfig::loadFile(const QString &path, AppConfig defaults) {
         fail("TALLIVO_SCANNER_CONFIG", QStringLiteral("cannot read \"%1\"").arg(path));
     }
     QSettings ini(path, QSettings::IniFormat);
+    // QSettings parses the lines of a section only when its keys are first asked for, and only then
+    // reports lines that are no key=value pair: the status is read after that.
+    const QStringList keys = ini.allKeys();
     if (ini.status() != QSettings::NoError) {
-        fail("TALLIVO_SCANNER_CONFIG", QStringLiteral("\"%1\" is not a valid INI file").arg(path));
+        // The offending line is not quoted: it may hold a secret written without "=".
+        fail("TALLIVO_SCANNER_CONFIG",
+             QStringLiteral("\"%1\" is not an INI file: every line must be a key=value pair, a "
+                            "[section] or a ; comment")
+                 .arg(path));
     }
+    refuseUnknownKeys(path, keys);
 
     refuseInlineComments(path);
 
