@@ -15,6 +15,8 @@ private slots:
     void pathSegment();
     void bodyText_data();
     void bodyText();
+    void wideCharsets_data();
+    void wideCharsets();
 };
 
 void TestHttpEncoding::formEncoding_data() {
@@ -91,6 +93,72 @@ void TestHttpEncoding::bodyText_data() {
         << QByteArray("application/json; charset=utf-8") << QByteArray("\xc3") << QString();
     QTest::newRow("empty body") << QByteArray("application/json; charset=utf-8") << QByteArray()
                                 << QStringLiteral("");
+}
+
+// Qt's own UTF-16 and UTF-32 decoders pass broken input without an error; these must fail the
+// body like broken UTF-8 does.
+void TestHttpEncoding::wideCharsets_data() {
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text"); // null: reading fails
+
+    const auto bytes = [](std::initializer_list<int> values) {
+        QByteArray out;
+        for (const int value : values)
+            out.append(char(value));
+        return out;
+    };
+    const QString clef = QString::fromUcs4(U"\U0001D11E");
+    QTest::newRow("utf-16, big-endian without mark")
+        << QByteArray("utf-16") << bytes({0x00, 0x41, 0x00, 0xFC}) << QStringLiteral("Aü");
+    QTest::newRow("utf-16, little-endian mark")
+        << QByteArray("UTF-16") << bytes({0xFF, 0xFE, 0x41, 0x00}) << QStringLiteral("A");
+    QTest::newRow("utf-16, big-endian mark")
+        << QByteArray("utf-16") << bytes({0xFE, 0xFF, 0x00, 0x41}) << QStringLiteral("A");
+    QTest::newRow("utf-16le, surrogate pair")
+        << QByteArray("utf-16le") << bytes({0x34, 0xD8, 0x1E, 0xDD}) << clef;
+    QTest::newRow("utf-16be") << QByteArray("UTF-16BE") << bytes({0x00, 0x7B, 0x00, 0x7D})
+                              << QStringLiteral("{}");
+    QTest::newRow("utf-16, odd number of bytes")
+        << QByteArray("utf-16") << bytes({0x00, 0x41, 0x00}) << QString();
+    QTest::newRow("utf-16le, odd number of bytes")
+        << QByteArray("utf-16le") << bytes({0x41, 0x00, 0x42}) << QString();
+    QTest::newRow("utf-16, mark and one byte")
+        << QByteArray("utf-16") << bytes({0xFF, 0xFE, 0x41}) << QString();
+    QTest::newRow("utf-16be, lone high surrogate")
+        << QByteArray("utf-16be") << bytes({0xD8, 0x00, 0x00, 0x41}) << QString();
+    QTest::newRow("utf-16le, high surrogate at the end")
+        << QByteArray("utf-16le") << bytes({0x41, 0x00, 0x00, 0xD8}) << QString();
+    QTest::newRow("utf-16le, lone low surrogate")
+        << QByteArray("utf-16le") << bytes({0x00, 0xDC, 0x41, 0x00}) << QString();
+    QTest::newRow("utf-32, big-endian without mark")
+        << QByteArray("utf-32") << bytes({0x00, 0x00, 0x00, 0x41}) << QStringLiteral("A");
+    QTest::newRow("utf-32le, outside the BMP")
+        << QByteArray("utf-32le") << bytes({0x1E, 0xD1, 0x01, 0x00}) << clef;
+    QTest::newRow("utf-32, ff ff ff ff")
+        << QByteArray("utf-32") << bytes({0xFF, 0xFF, 0xFF, 0xFF}) << QString();
+    QTest::newRow("utf-32be, beyond U+10FFFF")
+        << QByteArray("utf-32be") << bytes({0x00, 0x11, 0x00, 0x00}) << QString();
+    QTest::newRow("utf-32le, surrogate")
+        << QByteArray("utf-32le") << bytes({0x00, 0xD8, 0x00, 0x00}) << QString();
+    QTest::newRow("utf-32le, five bytes")
+        << QByteArray("utf-32le") << bytes({0x41, 0x00, 0x00, 0x00, 0x42}) << QString();
+}
+
+void TestHttpEncoding::wideCharsets() {
+    QFETCH(QByteArray, charset);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+
+    HttpResponse response;
+    response.statusCode = 200;
+    response.headers.insert("content-type", "application/json; charset=" + charset);
+    response.body = body;
+    if (text.isNull()) {
+        QVERIFY_THROWS_EXCEPTION(FormatFailure, response.text());
+    } else {
+        QCOMPARE(response.text(), text);
+    }
 }
 
 void TestHttpEncoding::bodyText() {

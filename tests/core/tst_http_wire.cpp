@@ -506,13 +506,18 @@ void TestHttpWire::responseHeaders() {
 
 void TestHttpWire::transportFailures_data() {
     QTest::addColumn<QString>("failure");
-    QTest::newRow("connection closed without an answer") << QStringLiteral("drop");
-    QTest::newRow("nobody listening") << QStringLiteral("closed port");
-    QTest::newRow("server CA not trusted") << QStringLiteral("untrusted");
+    QTest::addColumn<QString>("kind"); // the most specific failure type expected
+    QTest::newRow("connection closed without an answer")
+        << QStringLiteral("drop") << QStringLiteral("AnswerLostFailure");
+    QTest::newRow("nobody listening")
+        << QStringLiteral("closed port") << QStringLiteral("TransportFailure");
+    QTest::newRow("server CA not trusted")
+        << QStringLiteral("untrusted") << QStringLiteral("TlsFailure");
 }
 
 void TestHttpWire::transportFailures() {
     QFETCH(QString, failure);
+    QFETCH(QString, kind);
 
     const QString token = issueAccessToken();
     AppConfig config = m_store->config;
@@ -530,13 +535,20 @@ void TestHttpWire::transportFailures() {
         context.http = &untrusted;
     }
 
+    QString caught;
     try {
         awaitTask(CheckInService(context).checkInOutVisitor(QStringLiteral("T"), {}, {}));
         QFAIL("no failure");
     } catch (const TransportFailure &error) {
         QVERIFY(!error.description().isEmpty());
         QVERIFY(!error.description().contains(token));
+        caught = dynamic_cast<const TlsFailure *>(&error) ? QStringLiteral("TlsFailure")
+                 : dynamic_cast<const AnswerLostFailure *>(&error)
+                     ? QStringLiteral("AnswerLostFailure")
+                     : QStringLiteral("TransportFailure");
     }
+    QCOMPARE(caught, kind);
+    QCOMPARE(m_server.requests().size(), failure == QLatin1String("drop") ? 1 : 0);
 }
 
 void TestHttpWire::serviceDeletedWhilePending() {

@@ -3,12 +3,16 @@
 #include "../entities/failure.h"
 #include "logging.h"
 
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QStringDecoder>
+
+#include <cstring>
+#include <memory>
 
 #include <QCoroNetworkReply>
 
@@ -28,6 +32,100 @@ bool isHttpStatusError(QNetworkReply::NetworkError error) {
             code <= QNetworkReply::UnknownServerError);
 }
 
+// The body of every request, a GET's empty one included, as Qt's HTTP layer reads it. When a
+// connection closes before the answer, Qt rewinds the body and sends the request again, up to three
+// times; this device refuses that rewind, so the request fails with ContentReSendError instead of
+// leaving the program a second time. A GET has no body that Qt could rewind, so it gets an empty
+// one (which adds "Content-Length: 0"). A 307 or 308 redirect is a new request that the server
+// asked for: its answer's headers reach this thread before Qt rewinds for it, and each such
+// answer allows one rewind.
+class SendOnceBody final : public QIODevice {
+public:
+    explicit SendOnceBody(QByteArray data)
+        : m_data(std::move(data)) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override {
+        return m_data.size() - m_offset + QIODevice::bytesAvailable();
+    }
+    bool reset() override {
+        if (!m_rewindAllowed)
+            return false;
+        m_rewindAllowed = false;
+        m_offset = 0;
+        return true;
+    }
+    bool seek(qint64) override { return false; }
+    void allowOneRewind() { m_rewindAllowed = true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override {
+        const qint64 count = qMin(maxSize, qint64(m_data.size() - m_offset));
+        if (count <= 0)
+            return -1;
+        std::memcpy(data, m_data.constData() + m_offset, size_t(count));
+        m_offset += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_offset = 0;
+    bool m_rewindAllowed = false;
+};
+
+// Qt's HTTP layer writes the request target with QUrl::NormalizePathSegments: it resolves "." and
+// ".." segments and drops one slash of a leading "//". The target must leave as the URL holds it,
+// so a leading "//" gets one slash more for Qt to drop; what Qt would change otherwise is refused.
+QUrl wireUrl(const QUrl &url) {
+    constexpr auto targetOnly = QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveUserInfo |
+                                QUrl::RemoveFragment | QUrl::FullyEncoded;
+    const QString path = url.path(QUrl::FullyEncoded);
+    if (path.isEmpty())
+        return url;
+    QUrl adjusted = url;
+    if (path.startsWith(QLatin1String("//")))
+        adjusted.setPath(QLatin1Char('/') + path, QUrl::TolerantMode);
+    if (adjusted.toEncoded(targetOnly | QUrl::NormalizePathSegments) != url.toEncoded(targetOnly)) {
+        throw InvalidRequestFailure(
+            QStringLiteral("The address has \".\" or \"..\" segments that would not be sent "
+                           "unchanged"));
+    }
+    return adjusted;
+}
+
+// What the reply went through before it failed. A TLS connection that was opened for it but never
+// finished its handshake carried nothing of the request.
+struct Progress {
+    bool connecting = false;
+    bool encrypted = false;
+};
+
+[[noreturn]] void throwFailure(QNetworkReply::NetworkError error, const QString &detail,
+                               bool nothingSent) {
+    switch (error) {
+    case QNetworkReply::SslHandshakeFailedError:
+        throw TlsFailure(detail);
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        throw TransportFailure(detail);
+    default:
+        if (nothingSent)
+            throw TransportFailure(detail);
+        throw AnswerLostFailure(detail);
+    }
+}
+
 QByteArray charsetOf(const QByteArray &contentType) {
     const QList<QByteArray> parts = contentType.split(';');
     for (qsizetype i = 1; i < parts.size(); ++i) {
@@ -43,6 +141,71 @@ QByteArray charsetOf(const QByteArray &contentType) {
         return value.trimmed();
     }
     return {};
+}
+
+// Qt's UTF-16 and UTF-32 decoders let lone surrogates, values beyond U+10FFFF and a trailing
+// partial code unit pass without reporting an error, and read a text without byte order mark in
+// the machine's byte order. These encodings are decoded here: strictly, and without a mark as
+// big-endian (RFC 2781). A mark in the named order is dropped, as Qt's decoders do.
+bool isWideEncoding(QStringConverter::Encoding encoding) {
+    using E = QStringConverter::Encoding;
+    return encoding == E::Utf16 || encoding == E::Utf16LE || encoding == E::Utf16BE ||
+           encoding == E::Utf32 || encoding == E::Utf32LE || encoding == E::Utf32BE;
+}
+
+std::optional<QString> decodeWide(QStringConverter::Encoding encoding, const QByteArray &bytes) {
+    using E = QStringConverter::Encoding;
+    const bool utf32 = encoding == E::Utf32 || encoding == E::Utf32LE || encoding == E::Utf32BE;
+    const qsizetype unit = utf32 ? 4 : 2;
+    bool little = encoding == E::Utf16LE || encoding == E::Utf32LE;
+    const auto read = [&](qsizetype at) {
+        char32_t value = 0;
+        for (qsizetype i = 0; i < unit; ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[at + (little ? unit - 1 - i : i)]);
+            value = (value << 8) | byte;
+        }
+        return value;
+    };
+    qsizetype at = 0;
+    if (bytes.size() >= unit) {
+        if (encoding == E::Utf16 || encoding == E::Utf32) {
+            little = false;
+            if (read(0) == 0xFEFF) {
+                at = unit;
+            } else {
+                little = true;
+                if (read(0) == 0xFEFF)
+                    at = unit;
+                else
+                    little = false;
+            }
+        } else if (read(0) == 0xFEFF) {
+            at = unit;
+        }
+    }
+    if ((bytes.size() - at) % unit != 0)
+        return std::nullopt;
+    QString text;
+    text.reserve((bytes.size() - at) / unit);
+    for (; at < bytes.size(); at += unit) {
+        const char32_t value = read(at);
+        if (utf32) {
+            if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+                return std::nullopt;
+            text.append(QChar::fromUcs4(value));
+        } else if (QChar::isHighSurrogate(value)) {
+            if (at + unit >= bytes.size() || !QChar::isLowSurrogate(read(at + unit)))
+                return std::nullopt;
+            text.append(QChar(char16_t(value)));
+            at += unit;
+            text.append(QChar(char16_t(read(at))));
+        } else if (QChar::isLowSurrogate(value)) {
+            return std::nullopt;
+        } else {
+            text.append(QChar(char16_t(value)));
+        }
+    }
+    return text;
 }
 
 bool isFormUnreserved(char c) {
@@ -71,6 +234,15 @@ void appendFormComponent(QByteArray &out, const QString &text) {
 QString HttpResponse::text() const {
     const QByteArray charset = charsetOf(headers.value("content-type"));
     if (!charset.isEmpty()) {
+        const auto encoding = QStringConverter::encodingForName(charset.constData());
+        if (encoding && isWideEncoding(*encoding)) {
+            std::optional<QString> decoded = decodeWide(*encoding, body);
+            if (!decoded) {
+                throw FormatFailure(QStringLiteral("The body is not valid %1 text")
+                                        .arg(QString::fromLatin1(charset)));
+            }
+            return std::move(*decoded);
+        }
         QStringDecoder decoder(charset.constData(), QStringConverter::Flag::Stateless);
         if (decoder.isValid()) {
             QString decoded = decoder.decode(body);
@@ -109,12 +281,15 @@ QNetworkAccessManager *HttpClient::networkAccessManager() const {
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
-    QNetworkRequest networkRequest(request.url);
+    const bool secure = request.url.scheme() == QLatin1String("https");
+    QNetworkRequest networkRequest(wireUrl(request.url));
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                 QNetworkRequest::NoLessSafeRedirectPolicy);
     networkRequest.setMaximumRedirectsAllowed(maximumRedirects);
     networkRequest.setTransferTimeout(0);
     networkRequest.setSslConfiguration(d->ssl);
+    // Read straight from the body device: a buffered copy would be rewound and resent by Qt.
+    networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     for (const auto &[name, value] : std::as_const(request.headers)) {
         if (request.body && name.compare("content-type", Qt::CaseInsensitive) == 0) {
             networkRequest.setRawHeader(name, value + "; charset=utf-8");
@@ -122,25 +297,42 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
             networkRequest.setRawHeader(name, value);
         }
     }
+    // Where Qt puts it for a body in memory: after the request's own headers.
+    const QByteArray body = request.body.value_or(QByteArray());
+    networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
 
     const QByteArray method = request.method;
     const QString path = request.url.path(QUrl::FullyEncoded);
-    QPointer<QNetworkReply> reply =
-        request.body ? d->manager.sendCustomRequest(networkRequest, method, *request.body)
-                     : d->manager.sendCustomRequest(networkRequest, method);
+    auto *device = new SendOnceBody(body);
+    QPointer<QNetworkReply> reply = d->manager.sendCustomRequest(networkRequest, method, device);
+    device->setParent(reply);
+    auto progress = std::make_shared<Progress>();
+    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply,
+                     [progress] { progress->connecting = true; });
+    QObject::connect(reply, &QNetworkReply::encrypted, reply,
+                     [progress] { progress->encrypted = true; });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, device, [device, reply] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status == 307 || status == 308)
+            device->allowOneRewind();
+    });
     // From here on nothing of this object is touched: the reply is all the call needs.
     co_await reply.get();
     if (!reply) {
-        throw TransportFailure(QStringLiteral("The request was abandoned"));
+        throw AnswerLostFailure(QStringLiteral("The request was abandoned"));
     }
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
         reply.get(), [](QNetworkReply *r) { r->deleteLater(); });
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    if (!status.isValid() || (error != QNetworkReply::NoError && !isHttpStatusError(error))) {
+    if (!status.isValid() || (error != QNetworkReply::NoError && !isHttpStatusError(error)) ||
+        error == QNetworkReply::ContentReSendError) {
         qCWarning(lcHttp).noquote() << method << path << "failed:" << error;
-        throw TransportFailure(reply->errorString());
+        const QString detail = error == QNetworkReply::ContentReSendError
+                                   ? QStringLiteral("The connection closed before the answer")
+                                   : reply->errorString();
+        throwFailure(error, detail, secure && progress->connecting && !progress->encrypted);
     }
 
     HttpResponse response;

@@ -36,14 +36,19 @@ struct HttpRequest {
 };
 
 // The process-wide HTTP client over one QNetworkAccessManager: TLS always verified (system CAs plus
-// the configured extra CAs), at most 5 redirects, no time-out, nothing retried.
+// the configured extra CAs), at most 5 redirects, no time-out, nothing retried or sent twice.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
     explicit HttpClient(QList<QSslCertificate> extraCaCertificates = {}, QObject *parent = nullptr);
     ~HttpClient() override;
 
-    // Throws TransportFailure when no response arrives. Any status is a response.
+    // Any status is a response. The request leaves the program at most once: Qt's own resending
+    // after a connection closed early is refused. The URL's path and query go out unchanged;
+    // where Qt would alter them (dot segments) nothing is sent and InvalidRequestFailure is thrown.
+    // Throws TlsFailure when the server is not trusted or the handshake fails, AnswerLostFailure
+    // when the request was (or may have been) sent but no complete answer came, and
+    // TransportFailure when nothing could be sent.
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
     QNetworkAccessManager *networkAccessManager() const;
