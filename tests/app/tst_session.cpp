@@ -2,6 +2,7 @@
 #include "app_fixture.h"
 #include "auth_check_state.h"
 #include "await_task.h"
+#include "entities/failure.h"
 #include "services/auth_token_service.h"
 #include "services/domain_service.h"
 #include "snackbar_manager_state.h"
@@ -176,6 +177,9 @@ private slots:
         QTest::newRow("200 without refresh_token (type error)")
             << 200 << QByteArray(R"({"access_token":"A1","expires_in":86400})") << false << false
             << QStringList{};
+        QTest::newRow("200 with refresh_token null (type error)")
+            << 200 << QByteArray(R"({"access_token":"A1","refresh_token":null,"expires_in":86400})")
+            << false << false << QStringList{};
         QTest::newRow("200 with HTML") << 200 << QByteArray("<html>oops</html>") << false << false
                                        << QStringList{"Fehler beim Einloggen mit Passwort. [red]"};
     }
@@ -262,24 +266,35 @@ private slots:
         QTest::addColumn<bool>("drop");
         QTest::addColumn<QString>("accessAfter"); // "old", "new" or "" (removed)
         QTest::addColumn<QStringList>("banners");
+        QTest::addColumn<QString>("refreshAfter"); // with "new": the refresh token then stored
+        const QStringList renewed{"Sicherheits Token war abgelaufen und konnte erfolgreich "
+                                  "erneuert werden. Bitte versuchen sie es nochmal [grey]"};
         QTest::newRow("200 renews")
-            << 200 << tokenBody("NEW-A", "NEW-R", 86400) << false << "new"
-            << QStringList{"Sicherheits Token war abgelaufen und konnte erfolgreich erneuert "
-                           "werden. Bitte versuchen sie es nochmal [grey]"};
+            << 200 << tokenBody("NEW-A", "NEW-R", 86400) << false << "new" << renewed << "NEW-R";
+        // The server may keep the refresh token as it is and send none.
+        QTest::newRow("200 without refresh_token keeps the one sent")
+            << 200
+            << QByteArray(R"({"access_token":"NEW-A","token_type":"bearer","expires_in":86400})")
+            << false << "new" << renewed << "old";
+        QTest::newRow("200 with refresh_token null keeps the one sent")
+            << 200
+            << QByteArray(R"({"access_token":"NEW-A","refresh_token":null,"expires_in":86400})")
+            << false << "new" << renewed << "old";
         QTest::newRow("400 with JSON ends the session")
             << 400 << QByteArray(R"({"error":"invalid_grant"})") << false << ""
             << QStringList{"Sicherheits Token ist abgelaufen und konnte nicth erneuert werden. "
-                           "Bitte erneut einloggen [red]"};
+                           "Bitte erneut einloggen [red]"}
+            << "";
         QTest::newRow("502 with HTML changes nothing")
             << 502 << QByteArray("<html><body>Bad gateway</body></html>") << false << "old"
-            << QStringList{};
+            << QStringList{} << "";
         QTest::newRow("no connection changes nothing")
-            << 0 << QByteArray() << true << "old" << QStringList{};
+            << 0 << QByteArray() << true << "old" << QStringList{} << "";
         QTest::newRow("200 without a token shows nothing")
             << 200 << QByteArray(R"({"refresh_token":"NEW-R","expires_in":86400})") << false
-            << "old" << QStringList{};
+            << "old" << QStringList{} << "";
         QTest::newRow("400 with a JSON list changes nothing")
-            << 400 << QByteArray(R"(["invalid_grant"])") << false << "old" << QStringList{};
+            << 400 << QByteArray(R"(["invalid_grant"])") << false << "old" << QStringList{} << "";
     }
 
     void refresh() {
@@ -288,6 +303,7 @@ private slots:
         QFETCH(bool, drop);
         QFETCH(QString, accessAfter);
         QFETCH(QStringList, banners);
+        QFETCH(QString, refreshAfter);
         awaitTask(DomainService(f->services()).setDomain(QStringLiteral("Produktiv")));
         const auto [access, refresh] = f->server.issueTokens(kEmail);
         store(tokenExpiringIn(86400, access, refresh));
@@ -300,6 +316,8 @@ private slots:
             f->server.dropNextOnce(kTokenPath);
         else
             f->server.respondNextOnce(kTokenPath, status, body);
+        // The server accepts the renewed token, so the probe after the renewal ends it.
+        f->server.respondNextOnce(kProbePath, 200, "[]");
         try {
             awaitTask(session->refreshAuthToken(*session->authToken()));
         } catch (const TypeError &) {
@@ -313,12 +331,16 @@ private slots:
             QTRY_COMPARE(sessionSpy->size(), 1);
             QVERIFY(session->loggedIn());
             QCOMPARE(session->authToken()->accessToken, QStringLiteral("NEW-A"));
+            QCOMPARE(session->authToken()->refreshToken,
+                     refreshAfter == "old" ? refresh : refreshAfter);
+            QCOMPARE(session->authToken()->expiresIn, qint64(86400));
             // Exactly one further probe, with the new token.
             QTRY_COMPARE(requestsTo(kProbePath).size(), 2);
             QTest::qWait(200);
             QCOMPARE(requestsTo(kProbePath).size(), 2);
             QCOMPARE(requestsTo(kProbePath).last().header("authorization"),
                      QByteArray("Bearer NEW-A"));
+            QCOMPARE(requestsTo(kTokenPath).size(), 1);
         } else if (accessAfter.isEmpty()) {
             QTRY_COMPARE(sessionSpy->size(), 1);
             QVERIFY(!session->loggedIn());
@@ -342,6 +364,156 @@ private slots:
             session->refreshAuthToken(AuthToken{"a", "", 86400, QDateTime::currentDateTime()}));
         QCOMPARE(f->server.requests().size(), 0);
         QCOMPARE(bannerSpy->size(), 0);
+    }
+
+    void tokenAnswerDecoding_data() {
+        QTest::addColumn<bool>("refreshGrant");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("refreshToken"); // empty: a type error
+        QTest::newRow("refresh grant, new refresh token")
+            << true << tokenBody("A", "NEW-R", 3600) << "NEW-R";
+        QTest::newRow("refresh grant, refresh_token absent")
+            << true << QByteArray(R"({"access_token":"A","expires_in":3600})") << "KEPT";
+        QTest::newRow("refresh grant, refresh_token null")
+            << true << QByteArray(R"({"access_token":"A","refresh_token":null,"expires_in":3600})")
+            << "KEPT";
+        QTest::newRow("refresh grant, refresh_token a number")
+            << true << QByteArray(R"({"access_token":"A","refresh_token":7,"expires_in":3600})")
+            << "";
+        QTest::newRow("refresh grant, access_token absent")
+            << true << QByteArray(R"({"refresh_token":"NEW-R","expires_in":3600})") << "";
+        QTest::newRow("password grant, refresh_token absent")
+            << false << QByteArray(R"({"access_token":"A","expires_in":3600})") << "";
+        QTest::newRow("password grant, refresh_token null")
+            << false << QByteArray(R"({"access_token":"A","refresh_token":null,"expires_in":3600})")
+            << "";
+    }
+
+    void tokenAnswerDecoding() {
+        QFETCH(bool, refreshGrant);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, refreshToken);
+        const QDateTime now =
+            QDateTime::fromString(QStringLiteral("2026-05-01T12:00:00.000"), Qt::ISODateWithMs);
+        const Json json = Json::parse(body.toStdString());
+        const auto decode = [&] {
+            return refreshGrant ? AuthToken::fromRefreshResponse(json, now, QStringLiteral("KEPT"))
+                                : AuthToken::fromTokenResponse(json, now);
+        };
+        if (refreshToken.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(TypeError, decode());
+            return;
+        }
+        QCOMPARE(decode(), (AuthToken{"A", refreshToken, 3600, now.addSecs(3600)}));
+    }
+
+    // A request that was out when the user logged out must not sign the user in again when its
+    // answer comes, whatever that answer holds.
+    void tokenAnswerAfterLogOutIsDropped_data() {
+        QTest::addColumn<bool>("passwordLogin");
+        QTest::newRow("renewal") << false;
+        QTest::newRow("password login") << true;
+    }
+
+    void tokenAnswerAfterLogOutIsDropped() {
+        QFETCH(bool, passwordLogin);
+        const auto [access, refresh] = f->server.issueTokens(kEmail);
+        store(tokenExpiringIn(86400, access, refresh));
+        f->server.respondNextOnce(kProbePath, 200, "[]");
+        loadAndAwaitProbe();
+        QVERIFY(session->loggedIn());
+        bannerSpy->clear();
+        sessionSpy->clear();
+
+        // The server grants the token at once; only its answer is late.
+        f->server.delayNextOnce(kTokenPath, 300);
+        int loginStatus = 0;
+        QCoro::Task<void> pending =
+            passwordLogin ? [](AuthCheckState *s, int *status) -> QCoro::Task<void> {
+            *status = (co_await s->authenticateWithPw(kEmail, kPassword, {})).statusCode;
+        }(session.get(), &loginStatus)
+            : session->refreshAuthToken(*session->authToken());
+        QTRY_COMPARE(requestsTo(kTokenPath).size(), 1);
+        awaitTask(session->clearAuthTokenFromLocalStorage());
+        QTRY_COMPARE(sessionSpy->size(), 1);
+        QVERIFY(!session->loggedIn());
+
+        awaitTask(std::move(pending));
+        QCOMPARE(loginStatus, passwordLogin ? 200 : 0);
+        QTest::qWait(100);
+        QVERIFY(!session->loggedIn());
+        QCOMPARE(sessionSpy->size(), 1);
+        const AuthToken after = stored();
+        QCOMPARE(after.accessToken, QString());
+        QCOMPARE(after.refreshToken, QString());
+        QCOMPARE(bannerTexts(), QStringList{});
+        QCOMPARE(requestsTo(kProbePath).size(), 1);
+    }
+
+    // A refresh for the old token that is refused after the user signed in anew ends nothing.
+    void refusedRenewalAfterANewLoginIsDropped() {
+        store(tokenExpiringIn(86400, QStringLiteral("OLD-A"), QStringLiteral("OLD-R")));
+        f->server.delayNextOnce(kTokenPath, 300);
+        QCoro::Task<void> renewal = session->refreshAuthToken(
+            AuthToken{"OLD-A", "OLD-R", 86400, QDateTime::currentDateTime().addDays(1)});
+        QTRY_COMPARE(requestsTo(kTokenPath).size(), 1);
+        QCOMPARE(awaitTask(session->authenticateWithPw(kEmail, kPassword, {})).statusCode, 200);
+        QTRY_VERIFY(session->loggedIn());
+        const AuthToken signedIn = *session->authToken();
+
+        awaitTask(std::move(renewal));
+        QTest::qWait(100);
+        QVERIFY(session->loggedIn());
+        QCOMPARE(stored(), signedIn);
+        QCOMPARE(bannerTexts(), QStringList{"Erfolgreich eingelogt. [grey]"});
+    }
+
+    // With a server that rotates refresh tokens, a second renewal with the same refresh token is
+    // refused; so whoever needs a renewal while one runs must wait for it instead.
+    void oneRenewalAtATime_data() {
+        QTest::addColumn<bool>("directRenewal"); // else a second session check
+        QTest::addColumn<int>("answerDelayMs");
+        QTest::newRow("two checks, renewal answered late") << false << 300;
+        QTest::newRow("two checks, renewal answered at once") << false << 0;
+        QTest::newRow("a check and a direct renewal") << true << 300;
+    }
+
+    void oneRenewalAtATime() {
+        QFETCH(bool, directRenewal);
+        QFETCH(int, answerDelayMs);
+        const auto [access, refresh] = f->server.issueTokens(kEmail);
+        const AuthToken expired = tokenExpiringIn(86400, access, refresh);
+        store(expired);
+        f->server.expireAccessToken(access);
+        if (answerDelayMs > 0)
+            f->server.delayNextOnce(kTokenPath, answerDelayMs);
+
+        // The gate's probe at start and a screen's own check meet the rejection together.
+        session->startGetAuthTokenFromLocalStorage();
+        if (directRenewal) {
+            QTRY_COMPARE(requestsTo(kTokenPath).size(), 1);
+            awaitTask(session->refreshAuthToken(expired));
+            // It came back with the outcome of the renewal that was running.
+            QVERIFY(session->loggedIn());
+            QVERIFY(session->authToken()->accessToken != access);
+        } else {
+            session->startCheckTokenValidity();
+        }
+        QTRY_COMPARE(sessionSpy->size(), 2);
+        QTRY_VERIFY(requestsTo(kProbePath).size() >= 3 - int(directRenewal));
+        QTest::qWait(300);
+
+        QCOMPARE(requestsTo(kTokenPath).size(), 1);
+        QCOMPARE(bannerTexts(),
+                 QStringList{"Sicherheits Token war abgelaufen und konnte erfolgreich erneuert "
+                             "werden. Bitte versuchen sie es nochmal [grey]"});
+        QCOMPARE(sessionSpy->size(), 2);
+        QVERIFY(session->loggedIn());
+        QCOMPARE(stored(), *session->authToken());
+        QVERIFY(stored().refreshToken != refresh);
+        // The renewed token is the one the server now accepts.
+        QCOMPARE(requestsTo(kProbePath).last().header("authorization"),
+                 "Bearer " + stored().accessToken.toUtf8());
     }
 
     void expiredTokenIsRenewedThroughTheProbe() {

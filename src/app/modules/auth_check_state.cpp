@@ -10,6 +10,11 @@
 
 #include <QDateTime>
 
+#include <coroutine>
+#include <exception>
+#include <utility>
+#include <vector>
+
 namespace tallivo {
 
 namespace {
@@ -23,6 +28,36 @@ HttpResponse substituteLoginResponse() {
 }
 
 } // namespace
+
+// The outcome of the running renewal, shared with those who wait for it. Waiters are resumed
+// directly when it ends; being shared, it outlives whichever side goes away first.
+class AuthCheckState::Renewal {
+public:
+    void finish(std::exception_ptr error) {
+        m_done = true;
+        m_error = std::move(error);
+        const std::vector<std::coroutine_handle<>> waiters = std::exchange(m_waiters, {});
+        for (const std::coroutine_handle<> waiter : waiters)
+            waiter.resume();
+    }
+
+    void rethrowIfFailed() const {
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+    struct Awaiter {
+        std::shared_ptr<Renewal> renewal;
+        bool await_ready() const noexcept { return renewal->m_done; }
+        void await_suspend(std::coroutine_handle<> waiter) { renewal->m_waiters.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
+
+private:
+    bool m_done = false;
+    std::exception_ptr m_error;
+    std::vector<std::coroutine_handle<>> m_waiters;
+};
 
 AuthCheckState::AuthCheckState(QObject *parent)
     : QObject(parent) {}
@@ -84,6 +119,7 @@ QCoro::Task<void> AuthCheckState::getAuthTokenFromLocalStorage() {
         co_return;
     const bool verdict = isLoggedIn(token, QDateTime::currentDateTime());
     m_authToken = token;
+    m_authTokenSession = m_session;
     m_loggedIn = verdict;
     qCInfo(lcSession) << "Token loaded; logged in:" << verdict;
     // Every rebuild of the gate with a loaded token starts one probe, before the screen is chosen.
@@ -95,6 +131,7 @@ QCoro::Task<HttpResponse> AuthCheckState::authenticateWithPw(QString email, QStr
                                                              QString tfaCode) {
     QPointer self(this);
     QPointer<SnackbarManagerState> banners = m_snackbarManager;
+    const quint64 logOuts = m_logOuts;
     try {
         const ServiceContext context = services();
         AuthService authService(context);
@@ -108,11 +145,17 @@ QCoro::Task<HttpResponse> AuthCheckState::authenticateWithPw(QString email, QStr
         // it leaves this operation uncaught, before anything is stored or shown.
         const AuthToken token =
             AuthToken::fromTokenResponse(decodeJsonBody(response), QDateTime::currentDateTime());
+        // The login screen that asked has been discarded by a session and its log-out since: the
+        // user has left, and an answer to the old request must not sign anyone in again.
+        if (!self || self->m_logOuts != logOuts) {
+            qCInfo(lcSession) << "A password login was answered after a log-out; dropped";
+            co_return response;
+        }
+        self->startNewSession();
         startDetached(AuthTokenService(context).saveAuthToken(token), "saveAuthToken");
         if (banners)
             banners->showSnackBar(QStringLiteral("Erfolgreich eingelogt."), false);
-        if (self)
-            self->startGetAuthTokenFromLocalStorage();
+        self->startGetAuthTokenFromLocalStorage();
         co_return response;
     } catch (const Failure &failure) {
         qCWarning(lcSession).noquote() << "Password login failed:" << failure.description();
@@ -124,15 +167,25 @@ QCoro::Task<HttpResponse> AuthCheckState::authenticateWithPw(QString email, QStr
 
 QCoro::Task<void> AuthCheckState::checkTokenValidity() {
     QPointer self(this);
-    if (!m_authToken || m_authToken->accessToken.isEmpty())
+    const std::optional<AuthToken> probed = sessionToken();
+    if (!probed || probed->accessToken.isEmpty())
         co_return;
+    const quint64 session = m_session;
     const bool accepted = co_await testTokenValidityWithReq();
     if (!self || accepted)
         co_return;
-    if (!self->m_authToken)
+    const std::optional<AuthToken> current = self->sessionToken();
+    if (self->m_session != session || !current)
+        co_return;
+    if (self->m_renewal) {
+        co_await self->refreshAuthToken(*current); // waits for the renewal already running
+        co_return;
+    }
+    // A renewal that ended while this probe was out has replaced the token it was rejected for.
+    if (current->accessToken != probed->accessToken)
         co_return;
     qCInfo(lcSession) << "The server rejected the token; refreshing it";
-    startDetached(self->refreshAuthToken(*self->m_authToken), "refreshAuthToken");
+    startDetached(self->refreshAuthToken(*current), "refreshAuthToken");
 }
 
 QCoro::Task<bool> AuthCheckState::testTokenValidityWithReq() {
@@ -140,7 +193,10 @@ QCoro::Task<bool> AuthCheckState::testTokenValidityWithReq() {
     const ServiceContext context = services();
     DomainService domainService(context);
     const QString baseUrl = co_await domainService.getDomain();
-    if (!self || !self->m_authToken || self->m_authToken->accessToken.isEmpty())
+    if (!self)
+        co_return false;
+    const std::optional<AuthToken> token = self->sessionToken();
+    if (!token || token->accessToken.isEmpty())
         co_return false;
 
     HttpRequest request;
@@ -148,7 +204,7 @@ QCoro::Task<bool> AuthCheckState::testTokenValidityWithReq() {
     request.url = QUrl(baseUrl + QStringLiteral("apiExtern/events/search"));
     request.headers = {
         {"Content-Type", "application/json"},
-        {"authorization", "Bearer " + self->m_authToken->accessToken.toUtf8()},
+        {"authorization", "Bearer " + token->accessToken.toUtf8()},
     };
     request.body = QByteArrayLiteral("{}");
     const HttpResponse response = co_await context.http->send(std::move(request));
@@ -159,10 +215,36 @@ QCoro::Task<bool> AuthCheckState::testTokenValidityWithReq() {
 }
 
 QCoro::Task<void> AuthCheckState::refreshAuthToken(AuthToken token) {
-    QPointer self(this);
-    QPointer<SnackbarManagerState> banners = m_snackbarManager;
+    // One renewal at a time. A server that rotates refresh tokens revokes the one it was sent, so
+    // a second renewal with it would be refused and end the session that the first had just
+    // renewed. Whoever needs a renewal while one runs waits for that one's outcome instead.
+    if (const std::shared_ptr<Renewal> running = m_renewal) {
+        qCInfo(lcSession) << "A token renewal is already running; waiting for its outcome";
+        co_await Renewal::Awaiter{running};
+        running->rethrowIfFailed();
+        co_return;
+    }
     if (token.refreshToken.isEmpty())
         co_return;
+    QPointer self(this);
+    const auto renewal = std::make_shared<Renewal>();
+    m_renewal = renewal;
+    std::exception_ptr error;
+    try {
+        co_await renew(std::move(token));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (self && self->m_renewal == renewal)
+        self->m_renewal.reset();
+    renewal->finish(error);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<void> AuthCheckState::renew(AuthToken token) {
+    QPointer self(this);
+    const quint64 session = m_session;
     ServiceContext context;
     HttpResponse response;
     Json body;
@@ -177,38 +259,61 @@ QCoro::Task<void> AuthCheckState::refreshAuthToken(AuthToken token) {
             << QStringLiteral("Error: Failed to refresh AuthToken: ") + failure.description();
         co_return;
     }
+    if (!self)
+        co_return;
+    // Logged out (or signed in anew) while the answer was out: whatever it says belongs to a
+    // session that has ended, and saving it would open that session again.
+    if (self->m_session != session) {
+        qCInfo(lcSession) << "A token renewal was answered after its session had ended; dropped";
+        co_return;
+    }
     if (!body.is_object())
         throw TypeError(QStringLiteral("The token endpoint's answer is not a JSON object"));
 
     if (response.statusCode != 200) {
-        if (self)
-            self->startClearAuthTokenFromLocalStorage();
-        if (banners)
-            banners->showSnackBar(
-                QStringLiteral("Sicherheits Token ist abgelaufen und konnte nicth "
-                               "erneuert werden. Bitte erneut einloggen"),
-                true);
+        self->startNewSession();
+        startDetached(self->removeStoredToken(), "clearAuthTokenFromLocalStorage");
+        self->showBanner(QStringLiteral("Sicherheits Token ist abgelaufen und konnte nicth "
+                                        "erneuert werden. Bitte erneut einloggen"),
+                         true);
         co_return;
     }
 
     // The banner follows the token: an answer that cannot be made into a token shows nothing.
-    const AuthToken renewed = AuthToken::fromTokenResponse(body, QDateTime::currentDateTime());
-    if (banners)
-        banners->showSnackBar(QStringLiteral("Sicherheits Token war abgelaufen und konnte "
-                                             "erfolgreich erneuert werden. Bitte versuchen sie es "
-                                             "nochmal"),
-                              false);
+    const AuthToken renewed =
+        AuthToken::fromRefreshResponse(body, QDateTime::currentDateTime(), token.refreshToken);
+    self->showBanner(QStringLiteral("Sicherheits Token war abgelaufen und konnte erfolgreich "
+                                    "erneuert werden. Bitte versuchen sie es nochmal"),
+                     false);
     startDetached(AuthTokenService(context).saveAuthToken(renewed), "saveAuthToken");
-    if (self)
-        self->startGetAuthTokenFromLocalStorage();
+    // The renewal ends once the holder has the renewed token, so that a rejection of the old one
+    // that arrives later is never taken for a reason to renew again.
+    co_await self->getAuthTokenFromLocalStorage();
 }
 
 QCoro::Task<void> AuthCheckState::clearAuthTokenFromLocalStorage() {
+    ++m_logOuts;
+    startNewSession();
+    co_await removeStoredToken();
+}
+
+QCoro::Task<void> AuthCheckState::removeStoredToken() {
     QPointer self(this);
     AuthTokenService tokens(services());
     co_await tokens.clearAuthToken();
     if (self)
         self->startGetAuthTokenFromLocalStorage();
+}
+
+std::optional<AuthToken> AuthCheckState::sessionToken() const {
+    if (m_authTokenSession != m_session)
+        return std::nullopt;
+    return m_authToken;
+}
+
+void AuthCheckState::startNewSession() {
+    ++m_session;
+    m_renewal.reset();
 }
 
 void AuthCheckState::startCheckTokenValidity() {

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
 namespace tallivo {
@@ -61,14 +62,29 @@ signals:
     void sessionChanged();
 
 private:
+    class Renewal;
+
     // The shared parts for a service made for one operation; throws a Failure without a context.
     ServiceContext services() const;
     void showBanner(const QString &message, bool isError) const;
+    // The loaded token while it still stands for the current session: none from a log-out, a
+    // refused renewal or a new login until the token is loaded again.
+    std::optional<AuthToken> sessionToken() const;
+    // The session the holder stands for is replaced: answers to requests made for the old one
+    // are dropped, and a renewal still running for it no longer makes others wait.
+    void startNewSession();
+    // The refresh grant and what follows from its answer, without the one-at-a-time guard.
+    QCoro::Task<void> renew(AuthToken token);
+    QCoro::Task<void> removeStoredToken();
 
     QPointer<AppContext> m_context;
     QPointer<SnackbarManagerState> m_snackbarManager;
     std::optional<AuthToken> m_authToken;
+    quint64 m_authTokenSession = 0; // the session that m_authToken was loaded in
     bool m_loggedIn = false;
+    quint64 m_session = 0;
+    quint64 m_logOuts = 0;
+    std::shared_ptr<Renewal> m_renewal; // the renewal running for the current session
 };
 
 } // namespace tallivo

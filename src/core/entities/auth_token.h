@@ -14,10 +14,16 @@ struct AuthToken {
     qint64 expiresIn = -1;
     QDateTime expirationDate; // local time
 
-    // From a successful token response. expires_in missing or null gives -1; the expiry is now
-    // plus expiresIn seconds. Throws TypeError for a body that is not an object, a token text that
-    // is missing or not text, or an expires_in that is not an integer.
+    // From a successful password-grant answer. expires_in missing or null gives -1; the expiry is
+    // now plus expiresIn seconds. Throws TypeError for a body that is not an object, a token text
+    // that is missing or not text, or an expires_in that is not an integer.
     static AuthToken fromTokenResponse(const Json &body, const QDateTime &now);
+
+    // From a successful refresh-grant answer, by the same rule, except that the server may leave
+    // out the refresh token (RFC 6749, section 6): a missing or null refresh_token keeps
+    // `currentRefreshToken`, the one the renewal was made with.
+    static AuthToken fromRefreshResponse(const Json &body, const QDateTime &now,
+                                         const QString &currentRefreshToken);
 
     bool operator==(const AuthToken &) const = default;
 };
