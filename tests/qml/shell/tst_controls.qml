@@ -21,6 +21,32 @@ Item {
         }
     }
 
+    // A sheet as the login screen makes it: a drawer that follows its host's width and holds a
+    // bottom modal whose buttons a Repeater makes from a list that is replaced later.
+    Component {
+        id: sheetHostComponent
+        Item {
+            id: sheetHost
+            property alias sheet: sheet
+            property alias body: body
+            property var names: ["Test", "Produktiv"]
+            Drawer {
+                id: sheet
+                edge: Qt.BottomEdge
+                width: sheetHost.width
+                height: body.height
+                CustomBottomModal {
+                    id: body
+                    width: parent.width
+                    Repeater {
+                        model: names
+                        CustomButton { text: modelData; color: "#BDBDBD" }
+                    }
+                }
+            }
+        }
+    }
+
     Component {
         id: fieldComponent
         SexyTextField {
@@ -52,6 +78,30 @@ Item {
         function test_bottomModalHeight(data) {
             const modal = createTemporaryObject(modalComponent, root, { buttons: data.count })
             compare(modal.height, data.height)
+        }
+
+        // The buttons are made anew while the sheet has never been open, then the width changes
+        // (a window resized or maximised): the sheet must lay out only the buttons that exist.
+        function test_unopenedSheetFollowsTheWidthAfterItsButtonsWereRemade() {
+            const host = createTemporaryObject(sheetHostComponent, root, { width: 400, height: 800 })
+            host.names = ["Test", "Produktiv", "Lokal"]
+            wait(0) // the replaced buttons are deleted later
+            host.width = 401
+            host.width = 320
+            compare(host.body.count, 3)
+            compare(host.body.height, 40 + 3 * 60)
+
+            host.sheet.open()
+            tryVerify(() => host.sheet.opened)
+            host.width = 380
+            tryCompare(host.sheet, "width", 380)
+            const shown = []
+            for (let i = 0; i < host.body.content.length; ++i) {
+                const child = host.body.content[i]
+                if (child.text !== undefined)
+                    shown.push(child.text + " " + child.width)
+            }
+            compare(shown, ["Test 355", "Produktiv 355", "Lokal 355"])
         }
 
         function test_passwordFieldMasksAndIgnoresEnter() {
