@@ -425,19 +425,62 @@ private slots:
         QCOMPARE(overridden.body, QByteArray("{\"items\":[]}"));
         QCOMPARE(overridden.header("X-Demo"), QByteArray("1"));
         QCOMPARE(api("POST", "apiExtern/events/search", access, "{}").status, 200);
+    }
 
-        // Both a POST and a GET, which the client may resend on its own, must fail; the request
-        // after that is answered.
-        for (const auto &[method, path] : QList<QPair<QByteArray, QString>>{
-                 {"POST", "apiExtern/events/search"},
-                 {"GET", "apiExtern/events/visitors/Q7XK2M9P/checkin"}}) {
-            server->dropNextOnce(path.toUtf8());
-            const QByteArray body = method == "POST" ? "{}" : "";
-            const Response dropped = api(method, path, access, body);
-            QCOMPARE(dropped.status, 0);
-            QCOMPARE(dropped.error, QNetworkReply::RemoteHostClosedError);
-            QCOMPARE(api(method, path, access, body).status, 200);
-        }
+    // Qt's own network access sends a request again when its connection closes before the
+    // answer; the server records and answers each attempt, as a real one would.
+    void faults() {
+        const QString access = server->issueTokens(demoEmail).first;
+        const QString events = QStringLiteral("apiExtern/events/search");
+        const QString visitor = QStringLiteral("apiExtern/events/visitors/Q7XK2M9P/checkin");
+
+        server->clearRequests();
+        server->dropNextOnce(visitor.toUtf8());
+        QCOMPARE(api("GET", visitor, access).status, 200);
+        QCOMPARE(server->requests().size(), 2);
+
+        server->clearRequests();
+        server->dropAlways(events.toUtf8());
+        const Response dropped = api("POST", events, access, "{}");
+        QCOMPARE(dropped.status, 0);
+        QCOMPARE(dropped.error, QNetworkReply::RemoteHostClosedError);
+        QVERIFY(server->requests().size() > 1);
+        QCOMPARE(api("POST", events, access, "{}").error, QNetworkReply::RemoteHostClosedError);
+        server->clearFaults();
+        QCOMPARE(api("POST", events, access, "{}").status, 200);
+
+        // The check-in happens before the connection closes: the client's resend is refused.
+        server->clearRequests();
+        const QString checkInOutPath =
+            QStringLiteral("apiExtern/events/visitors/Q7XK2M9P/checkInOut");
+        server->applyThenDropNextOnce(checkInOutPath.toUtf8());
+        QCOMPARE(checkInOut("Q7XK2M9P", access, Json::array({mainGuest()}), Json::array()).status,
+                 400);
+        QCOMPARE(server->requests().size(), 2);
+        QCOMPARE(text(api("GET", visitor, access).json()["mainGuestCheckedIn"]),
+                 QStringLiteral("true"));
+
+        server->clearRequests();
+        server->truncateNextOnce(visitor.toUtf8());
+        const Response cut = api("GET", visitor, access);
+        QCOMPARE(cut.status, 200);
+        QCOMPARE(cut.error, QNetworkReply::RemoteHostClosedError);
+        QCOMPARE(server->requests().size(), 1);
+    }
+
+    void idleConnectionsClosed() {
+        const QString access = server->issueTokens(demoEmail).first;
+        const QString events = QStringLiteral("apiExtern/events/search");
+        server->clearRequests();
+        server->setIdleTimeout(150);
+        QCOMPARE(api("POST", events, access, "{}").status, 200);
+        QCOMPARE(api("POST", events, access, "{}").status, 200);
+        QTest::qWait(500);
+        QCOMPARE(api("POST", events, access, "{}").status, 200);
+        const QList<tallivo::demo::RecordedRequest> requests = server->requests();
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requests[1].connection, requests[0].connection);
+        QVERIFY(requests[2].connection != requests[0].connection);
     }
 
     void requestsAreRecorded() {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -41,7 +42,8 @@ struct Reply {
     HeaderList headers;
     QByteArray body;
     bool drop = false;
-    int delayMs = 0; // the answer is made at once but written this much later
+    int delayMs = 0;       // the answer is made at once but written this much later
+    bool truncate = false; // the answer announces more bytes than are written, then the close
 };
 
 Reply jsonReply(int status, const Json &body, HeaderList extraHeaders = {}) {
@@ -99,22 +101,34 @@ QString randomToken() {
 // Answers every request itself: the path must be seen exactly as sent, before any routing.
 class HttpFrontend : public QAbstractHttpServer {
 public:
-    std::function<Reply(const QHttpServerRequest &)> handler;
+    // The request and the number of its connection (counted from 1 in the order of arrival).
+    std::function<Reply(const QHttpServerRequest &, quint64)> handler;
+    int idleTimeoutMs = 0;
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override {
-        const Reply reply = handler(request);
+        const Reply reply = handler(request, connectionOf(socket));
         if (reply.drop) {
             socket->abort();
             return true;
         }
+        if (QTimer *idle = socket->findChild<QTimer *>(QStringLiteral("idle")))
+            idle->stop();
         auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-        if (reply.delayMs > 0) {
-            QTimer::singleShot(reply.delayMs, socket,
-                               [responder, reply] { write(*responder, reply); });
-        } else {
+        QPointer<QTcpSocket> guarded(socket);
+        auto answer = [this, responder, reply, guarded] {
             write(*responder, reply);
-        }
+            if (!guarded)
+                return;
+            if (reply.truncate)
+                guarded->disconnectFromHost();
+            else
+                closeWhenIdle(guarded);
+        };
+        if (reply.delayMs > 0)
+            QTimer::singleShot(reply.delayMs, socket, answer);
+        else
+            answer();
         return true;
     }
     static void write(QHttpServerResponder &responder, const Reply &reply) {
@@ -124,11 +138,41 @@ protected:
             hasLength = hasLength || name.compare("Content-Length", Qt::CaseInsensitive) == 0;
             responder.writeHeader(name, value);
         }
+        if (reply.truncate) {
+            // Twice the length, and only the first half of the body.
+            responder.writeHeader("Content-Length", QByteArray::number(2 * reply.body.size() + 2));
+            responder.writeBody(reply.body.left(reply.body.size() / 2));
+            return;
+        }
         if (!hasLength)
             responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
         responder.writeBody(reply.body);
     }
+    // A persistent connection with no request for idleTimeoutMs is closed, as servers do. The
+    // timer stops when the next request is handled.
+    void closeWhenIdle(QTcpSocket *socket) const {
+        if (idleTimeoutMs <= 0)
+            return;
+        auto *idle = socket->findChild<QTimer *>(QStringLiteral("idle"));
+        if (!idle) {
+            idle = new QTimer(socket);
+            idle->setObjectName(QStringLiteral("idle"));
+            idle->setSingleShot(true);
+            QObject::connect(idle, &QTimer::timeout, socket, &QTcpSocket::disconnectFromHost);
+        }
+        idle->start(idleTimeoutMs);
+    }
+    quint64 connectionOf(QTcpSocket *socket) {
+        const QVariant known = socket->property("tallivo.connection");
+        if (known.isValid())
+            return known.toULongLong();
+        socket->setProperty("tallivo.connection", ++m_connections);
+        return m_connections;
+    }
     void missingHandler(const QHttpServerRequest &, QTcpSocket *) override {}
+
+private:
+    quint64 m_connections = 0;
 };
 
 struct Grant {
@@ -139,24 +183,21 @@ struct Grant {
     qint64 expiresAt = 0; // ms since the epoch
 };
 
+// A change of the next answer (or of every answer, while persistent) to a path.
 struct Override {
+    enum class Kind {
+        Answer,        // the given reply instead of the normal handling
+        Delay,         // the normal handling; its answer written delayMs later
+        Drop,          // the connection closed without handling the request
+        ApplyThenDrop, // the normal handling, then the connection closed without an answer
+        Truncate,      // the normal handling; its answer cut short, then the close
+    };
     QByteArray path;
+    Kind kind = Kind::Answer;
     Reply reply;
-    int delayMs = 0; // with no reply: the normal answer, written this much later
-    bool delayOnly = false;
+    int delayMs = 0;
+    bool persistent = false;
 };
-
-// Qt's network access resends a request whose connection closed before any answer, up to three
-// times; those resends are dropped too, so that the client really sees the connection fail.
-struct DroppedRequest {
-    QByteArray method;
-    QByteArray path;
-    QByteArray body;
-    int resendsLeft = 0;
-    qint64 until = 0;
-};
-constexpr int clientResends = 3;
-constexpr qint64 resendWindowMs = 2000;
 
 } // namespace
 
@@ -169,11 +210,10 @@ struct DemoServer::Private {
     Seed seed;
     QList<RecordedRequest> requests;
     QList<Override> overrides;
-    std::optional<DroppedRequest> dropped;
     std::map<QString, std::shared_ptr<Grant>> byAccess;
     std::map<QString, std::shared_ptr<Grant>> byRefresh;
 
-    Reply handle(const QHttpServerRequest &request);
+    Reply handle(const QHttpServerRequest &request, quint64 connection);
     Reply route(Environment &env, const QByteArray &method, const QByteArray &path,
                 const RecordedRequest &request);
     Reply token(Environment &env, const RecordedRequest &request);
@@ -188,8 +228,9 @@ struct DemoServer::Private {
     Reply badge(Environment &env, const Registration &registration);
 };
 
-Reply DemoServer::Private::handle(const QHttpServerRequest &request) {
+Reply DemoServer::Private::handle(const QHttpServerRequest &request, quint64 connection) {
     RecordedRequest recorded;
+    recorded.connection = connection;
     recorded.method = methodName(request.method());
     recorded.path = request.url().path(QUrl::FullyEncoded).toUtf8();
     recorded.query = request.url().query(QUrl::FullyEncoded).toUtf8();
@@ -203,30 +244,21 @@ Reply DemoServer::Private::handle(const QHttpServerRequest &request) {
         env = &seed.test;
         relative = relative.mid(5);
     }
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (dropped && dropped->resendsLeft > 0 && now <= dropped->until &&
-        dropped->method == recorded.method && dropped->path == relative &&
-        dropped->body == recorded.body) {
-        --dropped->resendsLeft;
-        dropped->until = now + resendWindowMs;
-        return {0, {}, {}, true};
-    }
     for (qsizetype i = 0; i < overrides.size(); ++i) {
-        if (overrides[i].path == relative) {
-            const Override override = overrides.takeAt(i);
-            if (override.delayOnly) {
-                if (!seedError.isEmpty())
-                    return apiError(500, QStringLiteral("INTERNAL"), seedError);
-                Reply reply = route(*env, recorded.method, relative, recorded);
-                reply.delayMs = override.delayMs;
-                return reply;
-            }
-            Reply reply = override.reply;
-            if (reply.drop)
-                dropped = DroppedRequest{recorded.method, relative, recorded.body, clientResends,
-                                         now + resendWindowMs};
-            return reply;
-        }
+        if (overrides[i].path != relative)
+            continue;
+        const Override override = overrides[i].persistent ? overrides[i] : overrides.takeAt(i);
+        using Kind = Override::Kind;
+        if (override.kind == Kind::Answer)
+            return override.reply;
+        if (override.kind == Kind::Drop)
+            return Reply{0, {}, {}, true};
+        Reply reply = seedError.isEmpty() ? route(*env, recorded.method, relative, recorded)
+                                          : apiError(500, QStringLiteral("INTERNAL"), seedError);
+        reply.delayMs = override.kind == Kind::Delay ? override.delayMs : 0;
+        reply.drop = override.kind == Kind::ApplyThenDrop;
+        reply.truncate = override.kind == Kind::Truncate;
+        return reply;
     }
     if (!seedError.isEmpty())
         return apiError(500, QStringLiteral("INTERNAL"), seedError);
@@ -459,7 +491,9 @@ DemoServer::DemoServer(DemoServerOptions options, QObject *parent)
         d->seedError = QString::fromUtf8(error.what());
         std::fprintf(stderr, "demo server: %s\n", error.what());
     }
-    d->frontend.handler = [this](const QHttpServerRequest &request) { return d->handle(request); };
+    d->frontend.handler = [this](const QHttpServerRequest &request, quint64 connection) {
+        return d->handle(request, connection);
+    };
 }
 
 DemoServer::~DemoServer() = default;
@@ -517,15 +551,35 @@ void DemoServer::clearRequests() {
 
 void DemoServer::respondNextOnce(const QByteArray &path, int status, const QByteArray &body,
                                  const QList<QPair<QByteArray, QByteArray>> &headers) {
-    d->overrides.append({path, {status, headers, body, false}});
+    d->overrides.append({path, Override::Kind::Answer, {status, headers, body}, 0, false});
 }
 
 void DemoServer::delayNextOnce(const QByteArray &path, int milliseconds) {
-    d->overrides.append({path, {}, milliseconds, true});
+    d->overrides.append({path, Override::Kind::Delay, {}, milliseconds, false});
 }
 
 void DemoServer::dropNextOnce(const QByteArray &path) {
-    d->overrides.append({path, {0, {}, {}, true}});
+    d->overrides.append({path, Override::Kind::Drop, {}, 0, false});
+}
+
+void DemoServer::dropAlways(const QByteArray &path) {
+    d->overrides.append({path, Override::Kind::Drop, {}, 0, true});
+}
+
+void DemoServer::applyThenDropNextOnce(const QByteArray &path) {
+    d->overrides.append({path, Override::Kind::ApplyThenDrop, {}, 0, false});
+}
+
+void DemoServer::truncateNextOnce(const QByteArray &path) {
+    d->overrides.append({path, Override::Kind::Truncate, {}, 0, false});
+}
+
+void DemoServer::clearFaults() {
+    d->overrides.clear();
+}
+
+void DemoServer::setIdleTimeout(int milliseconds) {
+    d->frontend.idleTimeoutMs = milliseconds;
 }
 
 QPair<QString, QString> DemoServer::issueTokens(const QString &email, qint64 lifetimeSeconds) {

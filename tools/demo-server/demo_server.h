@@ -20,6 +20,8 @@ struct RecordedRequest {
     QByteArray query;                             // without "?"
     QList<QPair<QByteArray, QByteArray>> headers; // as received (names as sent)
     QByteArray body;
+    // The connection it came on, numbered from 1 in the order the server accepted them.
+    quint64 connection = 0;
 
     // Case-insensitive header lookup; empty when absent.
     QByteArray header(const QByteArray &name) const;
@@ -66,8 +68,21 @@ public:
     // The next request to the path is handled at once (its changes take effect), but its answer
     // is written only after the delay.
     void delayNextOnce(const QByteArray &path, int milliseconds);
-    // The next request to the path gets its connection closed without an answer.
+    // The next request to the path gets its connection closed without an answer (and without
+    // being handled). Every request the server receives is recorded, also one a client resends.
     void dropNextOnce(const QByteArray &path);
+    // The same for every request to the path, until clearFaults().
+    void dropAlways(const QByteArray &path);
+    // The next request to the path is handled (a check-in takes effect), then its connection is
+    // closed without an answer.
+    void applyThenDropNextOnce(const QByteArray &path);
+    // The next request to the path is handled, and its answer announces more bytes than are
+    // written before the connection is closed.
+    void truncateNextOnce(const QByteArray &path);
+    // Forgets every answer, delay, drop and cut set for the paths and not yet used.
+    void clearFaults();
+    // Closes a persistent connection that has had no request for this long; 0: never (default).
+    void setIdleTimeout(int milliseconds);
 
     // A valid token pair for the account, as if it had signed in (for tests).
     QPair<QString, QString> issueTokens(const QString &email, qint64 lifetimeSeconds = -1);
