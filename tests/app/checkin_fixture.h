@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QSslCertificate>
+#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
@@ -71,6 +72,29 @@ public:
         return found;
     }
 
+    // The same store and session over another way to the server: a client that trusts no CA of
+    // the demo server, or a "Produktiv" base URL where nothing listens.
+    AppContext *untrustedContext() {
+        untrustedHttp = std::make_unique<HttpClient>();
+        untrusted = std::make_unique<AppContext>(
+            ServiceContext{&app.config, app.store.get(), untrustedHttp.get()}, &app.printService,
+            nullptr);
+        return untrusted.get();
+    }
+    AppContext *unreachableContext() {
+        QTcpServer closed; // a port that was free a moment ago
+        if (!closed.listen(QHostAddress::LocalHost))
+            return nullptr;
+        unreachableConfig = app.config;
+        unreachableConfig.prodBaseUrl =
+            QStringLiteral("https://127.0.0.1:%1/").arg(closed.serverPort());
+        closed.close();
+        unreachable = std::make_unique<AppContext>(
+            ServiceContext{&unreachableConfig, app.store.get(), app.http.get()}, &app.printService,
+            nullptr);
+        return unreachable.get();
+    }
+
     // The documents handed to the print dialog stand-in.
     const QList<QPair<QByteArray, QString>> &printed() const { return app.printService.printed; }
 
@@ -79,6 +103,10 @@ public:
     bool ok = false;
     SnackbarManagerState snackbar;
     AuthCheckState authCheck;
+    std::unique_ptr<HttpClient> untrustedHttp;
+    std::unique_ptr<AppContext> untrusted;
+    AppConfig unreachableConfig;
+    std::unique_ptr<AppContext> unreachable;
 };
 
 } // namespace tallivo::checkin_test

@@ -25,6 +25,9 @@ public:
     AppConfig unreachableConfig;
     // The same store and session, with the "Produktiv" base URL pointing at nothing.
     std::unique_ptr<AppContext> unreachableContext;
+    // The same store and session over a client that trusts no CA of the demo server.
+    std::unique_ptr<HttpClient> untrustedHttp;
+    std::unique_ptr<AppContext> untrustedContext;
     QString accessToken;
 
     bool start() {
@@ -40,6 +43,9 @@ public:
         closed.close();
         unreachableContext = std::make_unique<AppContext>(
             ServiceContext{&unreachableConfig, store.get(), http.get()}, &printService, nullptr);
+        untrustedHttp = std::make_unique<HttpClient>();
+        untrustedContext = std::make_unique<AppContext>(
+            ServiceContext{&config, store.get(), untrustedHttp.get()}, &printService, nullptr);
         signIn();
         return true;
     }

@@ -1,10 +1,13 @@
 #include "checkin_fixture.h"
+#include "entities/json.h"
 #include "services/domain_service.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
+
+#include <limits>
 
 using namespace tallivo;
 using namespace tallivo::checkin_test;
@@ -14,6 +17,10 @@ namespace {
 const QByteArray visitorPath = "apiExtern/events/visitors/T1/checkin";
 const QByteArray checkInOutPath = "apiExtern/events/visitors/T1/checkInOut";
 const QString prefix = QStringLiteral("Kein gültiges Ticket gefunden: ");
+// After a check-in/out that was sent but got no answer that can be judged.
+const QString unknownOutcome =
+    QStringLiteral(" Ob der Gast ein- oder ausgecheckt wurde, ist unbekannt: Bitte im Tab SEARCH "
+                   "prüfen, bevor das Ticket nochmal gescannt wird.");
 
 // Main guest not checked in; escorts numbered 5 (checked in) and 9 (not checked in).
 QByteArray registrationJson(const char *visitorCount, bool mainCheckedIn = false,
@@ -87,6 +94,14 @@ private slots:
     void buttons();
     void checkInOutOutcomes_data();
     void checkInOutOutcomes();
+    void failureNamesItsCause_data();
+    void failureNamesItsCause();
+    void escortNumbers_data();
+    void escortNumbers();
+    void lateAnswersDoNotTakeTheView();
+    void lateCheckInOutOutcomeIsABanner_data();
+    void lateCheckInOutOutcomeIsABanner();
+    void deeplyNestedRefusal();
     void failureViewButtons();
     void submitIgnoredWhileFailureShows();
     void focusRequests();
@@ -440,11 +455,14 @@ void TestCheckInPage::checkInOutOutcomes_data() {
                               << "";
     QTest::newRow("null badge") << 200 << QByteArray(R"({"labelAsset":null})") << ""
                                 << "";
+    const QString badBadge = "Die Antwort des Servers nennt kein gültiges Namenschild.";
     QTest::newRow("badge path not a text")
         << 200 << QByteArray(R"({"labelAsset":{"defaultImagePath":7}})") << ""
-        << "Die Antwort des Servers enthält unerwartete Daten.";
-    QTest::newRow("badge without path") << 200 << QByteArray(R"({"labelAsset":{}})") << ""
-                                        << "Die Antwort des Servers enthält unerwartete Daten.";
+        << badBadge + unknownOutcome;
+    QTest::newRow("badge without path")
+        << 200 << QByteArray(R"({"labelAsset":{}})") << "" << badBadge + unknownOutcome;
+    QTest::newRow("badge that is no object")
+        << 200 << QByteArray(R"({"labelAsset":"b.pdf"})") << "" << badBadge + unknownOutcome;
     QTest::newRow("refused") << 400
                              << QByteArray(R"({"errorType":"E","errorMessage":"Nicht erlaubt"})")
                              << ""
@@ -452,10 +470,15 @@ void TestCheckInPage::checkInOutOutcomes_data() {
     QTest::newRow("expired token")
         << 200 << QByteArray(R"({"error":"invalid_token"})") << ""
         << "Exception: Sicherheits Token abgelaufen. Bitte nochmal versuchen";
-    QTest::newRow("error page") << 500 << QByteArray("Internal Server Error") << ""
-                                << "Die Antwort des Servers ist unlesbar.";
-    QTest::newRow("connection dropped") << 0 << QByteArray() << ""
-                                        << "Keine Verbindung zum Server.";
+    // Only a JSON answer refuses for certain; after anything else the server may have applied it.
+    QTest::newRow("error page") << 502 << QByteArray("<html>Bad Gateway</html>") << ""
+                                << "Die Antwort des Servers ist unlesbar." + unknownOutcome;
+    QTest::newRow("array body") << 200 << QByteArray("[]") << ""
+                                << "Die Antwort des Servers ist unlesbar." + unknownOutcome;
+    QTest::newRow("connection dropped")
+        << 0 << QByteArray() << ""
+        << "Die Verbindung zum Server brach ab, bevor seine Antwort vollständig war." +
+               unknownOutcome;
 }
 
 void TestCheckInPage::checkInOutOutcomes() {
@@ -492,6 +515,213 @@ void TestCheckInPage::checkInOutOutcomes() {
         QVERIFY(page->hasGuestRows());
         QCOMPARE(page->scanText(), QStringLiteral("checkin/T1"));
     }
+}
+
+void TestCheckInPage::failureNamesItsCause_data() {
+    QTest::addColumn<QString>("request"); // the request that meets the fault
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("way"); // "server", "untrusted" or "unreachable"
+    QTest::addColumn<QString>("message");
+
+    const QString unsendable = "Dieser Ticket-Code kann nicht an den Server gesendet werden.";
+    const QString untrusted = "Keine sichere Verbindung zum Server: Sein Zertifikat ist nicht "
+                              "vertrauenswürdig. Es wurde nichts gesendet.";
+    const QString unreachable = "Keine Verbindung zum Server.";
+    QTest::newRow("lookup, code '.'") << "lookup"
+                                      << "checkin/."
+                                      << "server" << prefix + unsendable;
+    QTest::newRow("lookup, code '..'") << "lookup"
+                                       << "checkin/..?x=1"
+                                       << "server" << prefix + unsendable;
+    QTest::newRow("lookup, untrusted certificate") << "lookup"
+                                                   << "checkin/T1"
+                                                   << "untrusted" << prefix + untrusted;
+    QTest::newRow("lookup, server unreachable") << "lookup"
+                                                << "checkin/T1"
+                                                << "unreachable" << prefix + unreachable;
+    // Nothing was sent, so the outcome is known: nobody was checked in or out.
+    QTest::newRow("check-in/out, untrusted certificate") << "check-in/out"
+                                                         << "checkin/T1"
+                                                         << "untrusted" << untrusted;
+    QTest::newRow("check-in/out, server unreachable") << "check-in/out"
+                                                      << "checkin/T1"
+                                                      << "unreachable" << unreachable;
+}
+
+void TestCheckInPage::failureNamesItsCause() {
+    QFETCH(QString, request);
+    QFETCH(QString, text);
+    QFETCH(QString, way);
+    QFETCH(QString, message);
+
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    fixture.server.respondNextOnce(visitorPath, 200, registrationJson("3"));
+    auto page = fixture.makePage();
+    AppContext *other = way == QLatin1String("untrusted") ? fixture.untrustedContext()
+                                                          : fixture.unreachableContext();
+    QVERIFY(other);
+    if (request == QLatin1String("check-in/out")) {
+        awaitTask(page->onScanSubmitted(text));
+        QVERIFY(page->showsGuestInfo());
+    }
+    if (way != QLatin1String("server"))
+        page->setContext(other);
+
+    if (request == QLatin1String("lookup")) {
+        awaitTask(page->onScanSubmitted(text));
+    } else {
+        page->onCheckInAllPressed();
+        waitForOutcome(*page);
+    }
+    QVERIFY(page->showsError());
+    QCOMPARE(page->errorMessage(), message);
+    QCOMPARE(fixture.requestsTo("/checkInOut").size(), 0);
+    if (way == QLatin1String("server"))
+        QCOMPARE(fixture.server.requests().size(), 0);
+}
+
+void TestCheckInPage::escortNumbers_data() {
+    QTest::addColumn<QByteArray>("escort");
+    QTest::addColumn<QVariant>("shown"); // invalid: no number shown
+
+    QTest::newRow("0") << QByteArray(R"({"number":0})") << QVariant(qint64(1));
+    QTest::newRow("9") << QByteArray(R"({"number":9})") << QVariant(qint64(10));
+    QTest::newRow("absent") << QByteArray("{}") << QVariant();
+    QTest::newRow("negative") << QByteArray(R"({"number":-1})") << QVariant(qint64(0));
+    QTest::newRow("smallest") << QByteArray(R"({"number":-9223372036854775808})")
+                              << QVariant(std::numeric_limits<qint64>::min() + 1);
+    // The largest number has no successor: the row shows none rather than a wrapped number.
+    QTest::newRow("largest") << QByteArray(R"({"number":9223372036854775807})") << QVariant();
+}
+
+void TestCheckInPage::escortNumbers() {
+    QFETCH(QByteArray, escort);
+    QFETCH(QVariant, shown);
+    const GuestInfo info = GuestInfo::fromJson(
+        Json::parse(QByteArray(R"({"escortPersons":[)" + escort + "]}").toStdString()));
+    const QList<GuestListElement> rows = CheckInPageState::getGuestList(info);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[1].escortNumber.has_value(), shown.isValid());
+    if (shown.isValid())
+        QCOMPARE(*rows[1].escortNumber, shown.toLongLong());
+}
+
+void TestCheckInPage::lateAnswersDoNotTakeTheView() {
+    // Seed registrations: Jürgen Müller (2 persons), Zoë Weiß (3 persons), Ömer Yılmaz (1 person).
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    QSignalSpy banners(&fixture.snackbar, &SnackbarManagerState::bannerRequested);
+    auto page = fixture.makePage();
+
+    // Jürgen's lookup is answered after Zoë's: his guest list must not replace hers.
+    fixture.server.delayNextOnce("apiExtern/events/visitors/Q7XK2M9P/checkin", 300);
+    QCoro::Task<void> jurgen = page->onScanSubmitted(QStringLiteral("checkin/Q7XK2M9P"));
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/H4WN8R2T")));
+    QVERIFY(page->showsGuestInfo());
+    awaitTask(std::move(jurgen));
+    QCOMPARE(fixture.requestsTo("/Q7XK2M9P/checkin").size(), 1);
+    QVERIFY(page->showsGuestInfo());
+    QVERIFY(!page->isProcessing());
+    QCOMPARE(page->guestList()->count(), 3);
+    QCOMPARE(page->guestList()->elements().first().fullName, QStringLiteral("Zoë Weiß"));
+    QCOMPARE(page->scannedCode(), QStringLiteral("H4WN8R2T"));
+
+    // Ömer is checked in at once (one person), but the answer comes after the next scan showed
+    // Zoë's list again: a grey banner names him, and her list stays.
+    fixture.server.delayNextOnce("apiExtern/events/visitors/B9CZ4L7D/checkInOut", 300);
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/B9CZ4L7D")));
+    QTRY_COMPARE(fixture.requestsTo("/B9CZ4L7D/checkInOut").size(), 1);
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/H4WN8R2T")));
+    QVERIFY(page->showsGuestInfo());
+    QTRY_COMPARE(banners.size(), 1);
+    QCOMPARE(banners.first().at(0).toString(),
+             QStringLiteral("Erfolgreich eingecheckt: Ömer Yılmaz"));
+    QCOMPARE(banners.first().at(1).toBool(), false);
+    QVERIFY(page->showsGuestInfo());
+    QVERIFY(!page->showsSuccess() && !page->showsError());
+    QCOMPARE(page->guestList()->elements().first().fullName, QStringLiteral("Zoë Weiß"));
+    QCOMPARE(page->labelPath(), QString());
+}
+
+void TestCheckInPage::lateCheckInOutOutcomeIsABanner_data() {
+    QTest::addColumn<QString>("overtakenBy"); // "scan" or "reset"
+    QTest::addColumn<int>("status");          // 0: connection dropped
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("banner");
+    QTest::addColumn<bool>("isError");
+
+    QTest::newRow("success, then a scan")
+        << "scan" << 200 << QByteArray(R"({"labelAsset":{"defaultImagePath":"b.pdf"}})")
+        << "Erfolgreich eingecheckt: Anna Beispiel" << false;
+    QTest::newRow("refusal, then a scan")
+        << "scan" << 400 << QByteArray(R"({"errorType":"E","errorMessage":"x"})")
+        << "Fehler bei Anna Beispiel: Exception: Ein oder Auschecken ist fehlgeschlagen" << true;
+    QTest::newRow("answer lost, then a reset")
+        << "reset" << 0 << QByteArray()
+        << "Fehler bei Anna Beispiel: Die Verbindung zum Server brach ab, bevor seine Antwort "
+           "vollständig war." +
+               unknownOutcome
+        << true;
+}
+
+void TestCheckInPage::lateCheckInOutOutcomeIsABanner() {
+    QFETCH(QString, overtakenBy);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, banner);
+    QFETCH(bool, isError);
+
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    fixture.server.respondNextOnce(visitorPath, 200, registrationJson("3"));
+    if (status == 0)
+        fixture.server.dropNextOnce(checkInOutPath);
+    else
+        fixture.server.respondNextOnce(checkInOutPath, status, body);
+    auto page = fixture.makePage();
+    QSignalSpy banners(&fixture.snackbar, &SnackbarManagerState::bannerRequested);
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T1")));
+    page->onCheckInAllPressed();
+    // Before the answer can arrive, the view moves on to the next guest.
+    if (overtakenBy == QLatin1String("scan")) {
+        fixture.server.respondNextOnce("apiExtern/events/visitors/T2/checkin", 200,
+                                       R"({"firstName":"Ben","visitorCount":2})");
+        awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T2")));
+        QVERIFY(page->showsGuestInfo());
+    } else {
+        page->onResetButtonPressed();
+    }
+    QTRY_COMPARE(banners.size(), 1);
+    QCOMPARE(banners.first().at(0).toString(), banner);
+    QCOMPARE(banners.first().at(1).toBool(), isError);
+    QCOMPARE(page->showsGuestInfo(), overtakenBy == QLatin1String("scan"));
+    QVERIFY(!page->showsSuccess() && !page->showsError());
+    QCOMPARE(page->labelPath(), QString());
+    QCOMPARE(page->scannedCode(), overtakenBy == QLatin1String("scan") ? "T2" : "T1");
+}
+
+void TestCheckInPage::deeplyNestedRefusal() {
+    // Nothing may recurse once per level of an answer: 100,000 levels overflow the stack.
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    fixture.server.respondNextOnce(visitorPath, 200, registrationJson("3"));
+    fixture.server.respondNextOnce(checkInOutPath, 400,
+                                   R"({"errorType":"E","errorMessage":)" + deep + "}");
+    fixture.server.respondNextOnce(visitorPath, 200,
+                                   R"({"visitorCount":2,"mainGuestPresentDates":)" + deep + "}");
+    auto page = fixture.makePage();
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T1")));
+    page->onCheckInAllPressed();
+    waitForOutcome(*page);
+    QCOMPARE(page->errorMessage(),
+             QStringLiteral("Exception: Ein oder Auschecken ist fehlgeschlagen"));
+
+    page->onResetButtonPressed();
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T1")));
+    QVERIFY(page->showsGuestInfo());
+    QCOMPARE(page->guestList()->elements().first().checkins, 1);
 }
 
 void TestCheckInPage::failureViewButtons() {

@@ -498,6 +498,19 @@ private slots:
             << 200 << QByteArray("[]") << false << GuestDropdownState::notAnObjectText;
         QTest::newRow("no answer")
             << 0 << QByteArray() << false << GuestDropdownState::noAnswerText;
+        // Sent, but the answer is lost: the server may have applied it.
+        QTest::newRow("connection dropped")
+            << -1 << QByteArray() << false << GuestDropdownState::answerLostText;
+        QTest::newRow("untrusted certificate")
+            << -2 << QByteArray() << false << GuestDropdownState::untrustedCertificateText;
+        QTest::newRow("400 with a number as errorMessage")
+            << 400 << QByteArray(R"({"errorMessage":42})") << false
+            << "Error: CheckInOut was unsuccessfull - Message: 42";
+        // Written out, a deeply nested value would recurse once per level.
+        QTest::newRow("400 with a deeply nested errorMessage")
+            << 400
+            << R"({"errorMessage":)" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}"
+            << false << "Error: CheckInOut was unsuccessfull - Message: Unbekannter Fehler";
     }
 
     void outcomes() {
@@ -512,6 +525,10 @@ private slots:
         GuestDropdownState *anna = state->guests()->rowState(0);
         if (status == 0)
             anna->setContext(f.unreachableContext.get());
+        else if (status == -1)
+            f.server.dropNextOnce("apiExtern/events/visitors/reg-anna/checkInOut");
+        else if (status == -2)
+            anna->setContext(f.untrustedContext.get());
         else
             f.server.respondNextOnce("apiExtern/events/visitors/reg-anna/checkInOut", status, body);
         anna->onSelectPressed();
@@ -519,6 +536,104 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(state->showsSuccess() || state->showsError(), 10000);
         QCOMPARE(state->showsSuccess(), success);
         QCOMPARE(success ? state->labelPath() : state->errorMessage(), text);
+    }
+
+    void unsendableGuestIdNamesItsCause() {
+        auto state = startedState();
+        QVERIFY(state);
+        f.server.clearRequests();
+        QVERIFY(showGuests(state.get(), {R"({"id":"..","visitorCount":1,"checkinCount":0})"}));
+        GuestDropdownState *row = state->guests()->rowState(0);
+        row->onSelectPressed();
+        row->onCheckInAllPressed();
+        QTRY_VERIFY_WITH_TIMEOUT(state->showsError(), 10000);
+        QCOMPARE(state->errorMessage(), GuestDropdownState::unsendableIdText);
+        QVERIFY(f.requestsTo("/checkInOut").isEmpty());
+        QCOMPARE(f.server.requests().size(), 1); // the search only
+    }
+
+    void lateSearchAnswerIsDropped() {
+        auto state = startedState();
+        QVERIFY(state);
+        // The search for "Müller" is answered after the one for "Weiß" that followed it.
+        f.server.delayNextOnce("apiExtern/events/evt-2f9c41/visitors/search", 300);
+        state->setSearchText(QStringLiteral("Müller"));
+        QCoro::Task<void> first = state->loadGuests();
+        state->setSearchText(QStringLiteral("Weiß"));
+        awaitTask(state->loadGuests());
+        QStringList shown;
+        for (const Guest &guest : state->guests()->guests())
+            shown.append(GuestDropdownState::getGuestNameOrEmail(guest));
+        QVERIFY(shown.contains(QStringLiteral("Zoë Weiß")));
+
+        awaitTask(std::move(first));
+        QCOMPARE(f.requestsTo("/visitors/search").size(), 3);
+        QStringList after;
+        for (const Guest &guest : state->guests()->guests())
+            after.append(GuestDropdownState::getGuestNameOrEmail(guest));
+        QCOMPARE(after, shown);
+    }
+
+    void lateRowOutcomeIsABanner_data() {
+        QTest::addColumn<QString>("overtakenBy");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("banner");
+        QTest::addColumn<bool>("isError");
+
+        QTest::newRow("success, then a search")
+            << "search" << 200 << QByteArray(R"({"labelAsset":{"defaultImagePath":"a.pdf"}})")
+            << "Erfolgreich eingecheckt: Anna Beispiel" << false;
+        QTest::newRow("refusal, then another event")
+            << "event" << 400 << QByteArray(R"({"errorMessage":"Gast ist gesperrt"})")
+            << "Fehler bei Anna Beispiel: Error: CheckInOut was unsuccessfull - Message: Gast ist "
+               "gesperrt"
+            << true;
+        QTest::newRow("error page, then another row's check-in")
+            << "row" << 502 << QByteArray("<html>Bad Gateway</html>")
+            << "Fehler bei Anna Beispiel: " + GuestDropdownState::notAnObjectText << true;
+    }
+
+    void lateRowOutcomeIsABanner() {
+        QFETCH(QString, overtakenBy);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, banner);
+        QFETCH(bool, isError);
+
+        auto state = startedState();
+        QVERIFY(state);
+        QVERIFY(showGuests(state.get(), {annaJson, bertJson}));
+        QSignalSpy banners(&f.snackbarManager, &SnackbarManagerState::bannerRequested);
+        GuestDropdownState *anna = state->guests()->rowState(0);
+        anna->onSelectPressed();
+        f.server.respondNextOnce("apiExtern/events/visitors/reg-anna/checkInOut", status, body);
+        anna->onCheckInAllPressed();
+        QSignalSpy searched(state->guests(), &QAbstractItemModel::modelReset);
+        // Before Anna's answer can arrive, the screen moves on.
+        if (overtakenBy == QLatin1String("search")) {
+            state->onSearchSubmitted();
+        } else if (overtakenBy == QLatin1String("event")) {
+            state->onEventSelectionChanged(QStringLiteral("evt-5b17d3"));
+        } else {
+            f.server.respondNextOnce("apiExtern/events/visitors/reg-bert/checkInOut", 200, "{}");
+            GuestDropdownState *bert = state->guests()->rowState(1);
+            bert->onSelectPressed();
+            bert->onCheckInAllPressed();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(banners.size(), 1, 10000);
+        QCOMPARE(banners.first().at(0).toString(), banner);
+        QCOMPARE(banners.first().at(1).toBool(), isError);
+        QVERIFY(!state->showsError());
+        if (overtakenBy == QLatin1String("row")) {
+            QTRY_VERIFY_WITH_TIMEOUT(state->showsSuccess(), 10000); // Bert's outcome
+            state->onResetButtonPressed();
+        } else {
+            QVERIFY(!state->showsSuccess());
+        }
+        QCOMPARE(state->labelPath(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!searched.isEmpty(), 10000);
+        QCOMPARE(banners.size(), 1);
     }
 
     void expiredTokenInCheckInStartsSessionCheck() {

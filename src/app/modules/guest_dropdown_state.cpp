@@ -11,14 +11,27 @@ namespace tallivo {
 
 const QString GuestDropdownState::noAnswerText =
     QStringLiteral("Keine Antwort vom Server. Bitte die Verbindung prüfen und nochmal versuchen.");
+const QString GuestDropdownState::untrustedCertificateText = QStringLiteral(
+    "Keine sichere Verbindung zum Server: Sein Zertifikat ist nicht vertrauenswürdig. Es wurde "
+    "nichts gesendet.");
+const QString GuestDropdownState::unsendableIdText = QStringLiteral(
+    "Die ID dieses Gastes kann nicht an den Server gesendet werden. Es wurde nichts gesendet.");
+const QString GuestDropdownState::storeFailureText = QStringLiteral(
+    "Die gespeicherten Daten der App konnten nicht gelesen werden. Es wurde nichts gesendet.");
+const QString GuestDropdownState::noIdText =
+    QStringLiteral("Dieser Gast hat keine ID und kann nicht ein- oder ausgecheckt werden.");
+const QString GuestDropdownState::answerLostText = QStringLiteral(
+    "Die Verbindung zum Server brach ab, bevor seine Antwort vollständig war. Bitte in der "
+    "Gästeliste prüfen, ob der Gast ein- oder ausgecheckt wurde.");
 const QString GuestDropdownState::notAnObjectText = QStringLiteral(
     "Unerwartete Antwort vom Server. Bitte in der Gästeliste prüfen, ob der Gast ein- oder "
     "ausgecheckt wurde.");
 const QString GuestDropdownState::badLabelAssetText = QStringLiteral(
     "Die Antwort des Servers nennt kein gültiges Namenschild. Bitte in der Gästeliste prüfen, ob "
     "der Gast ein- oder ausgecheckt wurde.");
-const QString GuestDropdownState::noIdText =
-    QStringLiteral("Dieser Gast hat keine ID und kann nicht ein- oder ausgecheckt werden.");
+const QString GuestDropdownState::unexpectedFailureText = QStringLiteral(
+    "Ein unerwarteter Fehler ist aufgetreten. Bitte in der Gästeliste prüfen, ob der Gast ein- "
+    "oder ausgecheckt wurde.");
 const QString GuestDropdownState::noErrorMessageText = QStringLiteral("Unbekannter Fehler");
 
 namespace {
@@ -28,8 +41,37 @@ const QString expiredTokenText =
     QStringLiteral("Sicherheits Token abgelaufen. Bitte nochmal versuchen");
 const QString unsuccessfulPrefix =
     QStringLiteral("Error: CheckInOut was unsuccessfull - Message: ");
-const QString storeFailureText =
-    QStringLiteral("Die Anmeldedaten konnten nicht gelesen werden. Bitte nochmal versuchen.");
+
+// The row's text for a check-in/out that got no answer to judge; the cause goes to the console.
+QString describeSendFault(std::exception_ptr fault) {
+    try {
+        std::rethrow_exception(fault);
+    } catch (const TlsFailure &failure) {
+        qCWarning(lcSearch).noquote() << "Check-in/out not sent:" << failure.description();
+        return GuestDropdownState::untrustedCertificateText;
+    } catch (const AnswerLostFailure &failure) {
+        qCWarning(lcSearch).noquote() << "Check-in/out answer lost:" << failure.description();
+        return GuestDropdownState::answerLostText;
+    } catch (const TransportFailure &failure) {
+        qCWarning(lcSearch).noquote() << "Check-in/out not sent:" << failure.description();
+        return GuestDropdownState::noAnswerText;
+    } catch (const InvalidRequestFailure &failure) {
+        qCWarning(lcSearch).noquote() << "Check-in/out not sent:" << failure.description();
+        return GuestDropdownState::unsendableIdText;
+    } catch (const StoreFailure &failure) {
+        qCWarning(lcSearch).noquote() << "Check-in/out not sent:" << failure.description();
+        return GuestDropdownState::storeFailureText;
+    } catch (const Failure &failure) {
+        qCWarning(lcSearch).noquote() << "Check-in/out failed:" << failure.description();
+    } catch (const TypeError &error) {
+        qCWarning(lcSearch).noquote() << "Check-in/out failed:" << error.description();
+    } catch (const std::exception &error) {
+        qCWarning(lcSearch) << "Check-in/out failed:" << error.what();
+    } catch (...) {
+        qCWarning(lcSearch) << "Check-in/out failed with an error of unknown kind";
+    }
+    return GuestDropdownState::unexpectedFailureText;
+}
 
 // The present parts joined by a blank; none when both are absent.
 std::optional<QString> joinNames(const std::optional<QString> &first,
@@ -41,9 +83,11 @@ std::optional<QString> joinNames(const std::optional<QString> &first,
     return last;
 }
 
+// The refusal's errorMessage. A value of another kind is shown only when it is a single value:
+// writing out an array or object of outside input would recurse once per nesting level.
 QString describeErrorMessage(const Json &object) {
     const auto it = object.find("errorMessage");
-    if (it == object.end() || it->is_null())
+    if (it == object.end() || it->is_null() || it->is_structured())
         return GuestDropdownState::noErrorMessageText;
     if (it->is_string())
         return QString::fromStdString(it->get<std::string>());
@@ -51,6 +95,17 @@ QString describeErrorMessage(const Json &object) {
 }
 
 } // namespace
+
+QString GuestDropdownState::lateOutcomeText(const QString &guest, bool checksIn, bool checksOut,
+                                            const QString &failureText) {
+    if (!failureText.isEmpty())
+        return QStringLiteral("Fehler bei %1: %2").arg(guest, failureText);
+    if (checksIn && checksOut)
+        return QStringLiteral("Erfolgreich ein- und ausgecheckt: %1").arg(guest);
+    if (checksOut)
+        return QStringLiteral("Erfolgreich ausgecheckt: %1").arg(guest);
+    return QStringLiteral("Erfolgreich eingecheckt: %1").arg(guest);
+}
 
 GuestDropdownState::GuestDropdownState(QObject *parent)
     : QObject(parent)
@@ -208,6 +263,8 @@ void GuestDropdownState::onFailure(const QString &message) {
 
 QCoro::Task<void> GuestDropdownState::checkInOutCurrentLists() {
     QPointer self(this);
+    // A press is a new action of the host, also when it is refused before sending.
+    const quint64 action = m_actions ? m_actions->begin() : 0;
     if (!canCheckInOrOut()) {
         onFailure(nothingToChangeText);
         co_return;
@@ -222,6 +279,8 @@ QCoro::Task<void> GuestDropdownState::checkInOutCurrentLists() {
     }
     if (!m_checkInService)
         m_checkInService.emplace(m_context->services());
+    const bool checksIn = !m_checkinGuests.isEmpty();
+    const bool checksOut = !m_checkoutGuests.isEmpty();
 
     ++m_pendingRequests;
     HttpResponse response;
@@ -229,18 +288,23 @@ QCoro::Task<void> GuestDropdownState::checkInOutCurrentLists() {
     try {
         response = co_await m_checkInService->checkInOutVisitor(*m_guest.id, m_checkinGuests,
                                                                 m_checkoutGuests);
-    } catch (const TransportFailure &failure) {
-        qCWarning(lcSearch).noquote() << "Check-in/out without answer:" << failure.description();
-        failureText = noAnswerText;
-    } catch (const Failure &failure) {
-        qCWarning(lcSearch).noquote() << "Check-in/out not sent:" << failure.description();
-        failureText = storeFailureText;
+    } catch (...) {
+        failureText = describeSendFault(std::current_exception());
     }
     if (!self)
         co_return;
     const Outcome outcome = failureText ? Outcome{false, *failureText} : judge(response);
     // A retired row is deleted later, never during the report below.
     requestFinished();
+    if (m_actions && !m_actions->isCurrent(action)) {
+        // The host shows a newer search or outcome: tell this guest's outcome without taking it.
+        const QString message = lateOutcomeText(getGuestNameOrEmail(m_guest), checksIn, checksOut,
+                                                outcome.succeeded ? QString() : outcome.text);
+        qCInfo(lcSearch).noquote() << "Outcome after the view moved on:" << message;
+        if (m_snackbarManager)
+            m_snackbarManager->showSnackBar(message, !outcome.succeeded);
+        co_return;
+    }
     if (outcome.succeeded)
         onSuccess(outcome.text);
     else

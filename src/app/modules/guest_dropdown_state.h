@@ -18,11 +18,24 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
 Q_DECLARE_METATYPE(tallivo::Guest)
 
 namespace tallivo {
+
+// Numbers a screen's actions (searches, resets, check-ins/outs) so that an answer can tell whether
+// a newer action has started since its request was sent. Shared with the screen's result rows,
+// which may outlive the screen while their last request is pending.
+class ActionSequence {
+public:
+    quint64 begin() { return ++m_latest; }
+    bool isCurrent(quint64 action) const { return action == m_latest; }
+
+private:
+    quint64 m_latest = 0;
+};
 
 // One row of the guest search results: the guest's name button and, while expanded, the
 // registration's persons with four check-in/out buttons. The row shows no outcome itself; it
@@ -42,12 +55,24 @@ class GuestDropdownState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString label READ label NOTIFY guestChanged)
     Q_PROPERTY(tallivo::GuestListModel *guestListElements READ guestListElements CONSTANT)
 public:
-    // Failure texts for the cases the check-in/out contract leaves open.
+    // Failure texts for the cases the check-in/out contract leaves open. Nothing was sent:
     static const QString noAnswerText;
+    static const QString untrustedCertificateText;
+    static const QString unsendableIdText;
+    static const QString storeFailureText;
+    static const QString noIdText;
+    // Sent, but no usable answer, so the outcome is unknown:
+    static const QString answerLostText;
     static const QString notAnObjectText;
     static const QString badLabelAssetText;
-    static const QString noIdText;
+    static const QString unexpectedFailureText;
+    // A refusal without a text errorMessage.
     static const QString noErrorMessageText;
+
+    // The banner for the outcome of a check-in/out that a newer action has overtaken: the guest's
+    // name and what happened (failureText empty for a success).
+    static QString lateOutcomeText(const QString &guest, bool checksIn, bool checksOut,
+                                   const QString &failureText);
 
     explicit GuestDropdownState(QObject *parent = nullptr);
     ~GuestDropdownState() override;
@@ -72,6 +97,11 @@ public:
     const QList<CheckInOutGuest> &checkoutGuests() const { return m_checkoutGuests; }
     // Requests sent and not yet answered.
     int pendingRequests() const { return m_pendingRequests; }
+    // The host's actions: an outcome that arrives after a newer one has started goes to a banner
+    // instead of the host. Without one, every outcome goes to the host.
+    void setActionSequence(std::shared_ptr<ActionSequence> sequence) {
+        m_actions = std::move(sequence);
+    }
 
     static QString getGuestNameOrEmail(const Guest &guest);
     static QList<GuestListElement> getGuestListItems(const Guest &guest);
@@ -125,6 +155,7 @@ private:
     QPointer<AppContext> m_context;
     QPointer<AuthCheckState> m_authCheck;
     QPointer<SnackbarManagerState> m_snackbarManager;
+    std::shared_ptr<ActionSequence> m_actions;
     std::optional<CheckInService> m_checkInService;
     Guest m_guest;
     bool m_isExpanded = false;

@@ -2,14 +2,21 @@
 
 #include "entities/failure.h"
 #include "entities/scanner_settings.h"
+#include "guest_dropdown_state.h"
 #include "services/check_in_service.h"
 #include "services/detached.h"
 #include "services/logging.h"
 #include "services/scanner_settings_service.h"
 
 #include <exception>
+#include <limits>
 
 namespace tallivo {
+
+const QString CheckInPageState::answerLostText =
+    QStringLiteral("Die Verbindung zum Server brach ab, bevor seine Antwort vollständig war.");
+const QString CheckInPageState::unsendableCodeText =
+    QStringLiteral("Dieser Ticket-Code kann nicht an den Server gesendet werden.");
 
 namespace {
 
@@ -27,26 +34,54 @@ public:
         : Failure(QStringLiteral("Der gescannte Text enthält ein „?“ vor dem Ticket-Code.")) {}
 };
 
+// A successful answer whose labelAsset names no usable badge.
+class BadLabelAsset : public TypeError {
+public:
+    using TypeError::TypeError;
+};
+
+// After these faults the server may have applied a check-in/out although no usable answer says so.
+const QString unknownOutcomeSuffix =
+    QStringLiteral(" Ob der Gast ein- oder ausgecheckt wurde, ist unbekannt: Bitte im Tab SEARCH "
+                   "prüfen, bevor das Ticket nochmal gescannt wird.");
+
+enum class Request { lookup, checkInOut };
+
 // The German sentence shown for a fault; the technical description goes to the console only.
-QString describeFault(std::exception_ptr fault) {
+// A lookup changes nothing on the server, so only a check-in/out can have an unknown outcome:
+// everything but a definite refusal and a failure before sending says so.
+QString describeFault(std::exception_ptr fault, Request request) {
+    const QString unknown = request == Request::checkInOut ? unknownOutcomeSuffix : QString();
     try {
         std::rethrow_exception(fault);
     } catch (const MessageFailure &failure) {
         return failure.description();
     } catch (const UncuttableScanFailure &failure) {
         return failure.description();
+    } catch (const InvalidRequestFailure &failure) {
+        qCWarning(lcCheckIn).noquote() << "Not sent:" << failure.description();
+        return CheckInPageState::unsendableCodeText;
+    } catch (const TlsFailure &failure) {
+        qCWarning(lcCheckIn).noquote() << "TLS failure:" << failure.description();
+        return GuestDropdownState::untrustedCertificateText;
+    } catch (const AnswerLostFailure &failure) {
+        qCWarning(lcCheckIn).noquote() << "Answer lost:" << failure.description();
+        return CheckInPageState::answerLostText + unknown;
     } catch (const TransportFailure &failure) {
-        qCWarning(lcCheckIn).noquote() << "No answer:" << failure.description();
+        qCWarning(lcCheckIn).noquote() << "No connection:" << failure.description();
         return QStringLiteral("Keine Verbindung zum Server.");
     } catch (const FormatFailure &failure) {
         qCWarning(lcCheckIn).noquote() << "Unreadable answer:" << failure.description();
-        return QStringLiteral("Die Antwort des Servers ist unlesbar.");
+        return QStringLiteral("Die Antwort des Servers ist unlesbar.") + unknown;
     } catch (const StoreFailure &failure) {
         qCWarning(lcCheckIn).noquote() << "Store failure:" << failure.description();
         return QStringLiteral("Die gespeicherten Daten der App konnten nicht gelesen werden.");
+    } catch (const BadLabelAsset &error) {
+        qCWarning(lcCheckIn).noquote() << "Unusable badge:" << error.description();
+        return QStringLiteral("Die Antwort des Servers nennt kein gültiges Namenschild.") + unknown;
     } catch (const TypeError &error) {
         qCWarning(lcCheckIn).noquote() << "Unexpected answer:" << error.description();
-        return QStringLiteral("Die Antwort des Servers enthält unerwartete Daten.");
+        return QStringLiteral("Die Antwort des Servers enthält unerwartete Daten.") + unknown;
     } catch (const Failure &failure) {
         qCWarning(lcCheckIn).noquote() << "Failure:" << failure.description();
     } catch (const std::exception &error) {
@@ -54,7 +89,7 @@ QString describeFault(std::exception_ptr fault) {
     } catch (...) {
         qCWarning(lcCheckIn) << "Unexpected error of unknown kind";
     }
-    return QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.");
+    return QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.") + unknown;
 }
 
 Json decodeObject(const QString &text) {
@@ -73,10 +108,10 @@ QString labelPathOf(const Json &object) {
     if (asset == object.end() || asset->is_null())
         return {};
     if (!asset->is_object())
-        throw TypeError(QStringLiteral("labelAsset is not an object"));
+        throw BadLabelAsset(QStringLiteral("labelAsset is not an object"));
     const auto path = asset->find("defaultImagePath");
     if (path == asset->end() || !path->is_string())
-        throw TypeError(QStringLiteral("labelAsset.defaultImagePath is not a text"));
+        throw BadLabelAsset(QStringLiteral("labelAsset.defaultImagePath is not a text"));
     return QString::fromStdString(path->get<std::string>());
 }
 
@@ -157,6 +192,8 @@ QCoro::Task<void> CheckInPageState::onScanSubmitted(QString scannedText) {
         qCWarning(lcCheckIn) << "Scan without an application context";
         co_return;
     }
+    // From here on, answers to earlier lookups and check-ins/outs no longer decide the view.
+    const quint64 run = beginAction();
     ScannerSettings settings;
     bool settingsRead = true;
     try {
@@ -164,10 +201,14 @@ QCoro::Task<void> CheckInPageState::onScanSubmitted(QString scannedText) {
     } catch (...) {
         settingsRead = false;
         qCWarning(lcCheckIn) << "Scanner settings unreadable:"
-                             << describeFault(std::current_exception());
+                             << describeFault(std::current_exception(), Request::lookup);
     }
     if (!self)
         co_return;
+    if (!isCurrentAction(run)) {
+        qCInfo(lcCheckIn) << "Scan dropped: a newer scan or a reset came first";
+        co_return;
+    }
 
     m_guestInfo.reset();
     m_guestList->clear();
@@ -195,9 +236,25 @@ QCoro::Task<void> CheckInPageState::onScanSubmitted(QString scannedText) {
         if (code.isEmpty())
             throw MessageFailure(QStringLiteral("Ungültige Eingabe"));
         qCInfo(lcCheckIn).noquote() << "Looking up ticket code" << code;
-        const HttpResponse response = co_await getGuestInfo(code);
+        std::optional<HttpResponse> answer;
+        std::exception_ptr sendFault;
+        try {
+            answer = co_await getGuestInfo(code);
+        } catch (...) {
+            sendFault = std::current_exception();
+        }
+        // A request that failed (rather than answered) after the screen was torn down lands here
+        // too.
         if (!self)
             co_return;
+        if (!isCurrentAction(run)) {
+            // The view belongs to a newer scan (or was reset): this guest is no longer at the door.
+            qCInfo(lcCheckIn).noquote() << "Late answer for ticket code" << code << "dropped";
+            co_return;
+        }
+        if (sendFault)
+            std::rethrow_exception(sendFault);
+        const HttpResponse &response = *answer;
         qCInfo(lcCheckIn) << "Visitor information answered with status" << response.statusCode;
         const QString text = response.text();
         if (text.contains(QLatin1String("invalid_token"))) {
@@ -221,11 +278,8 @@ QCoro::Task<void> CheckInPageState::onScanSubmitted(QString scannedText) {
     } catch (...) {
         fault = std::current_exception();
     }
-    // A request that failed (rather than answered) after the screen was torn down lands here too.
-    if (!self)
-        co_return;
     if (fault)
-        showError(lookupFailurePrefix + describeFault(fault));
+        showError(lookupFailurePrefix + describeFault(fault, Request::lookup));
     m_isProcessing = false;
     emit viewChanged();
 }
@@ -289,7 +343,8 @@ QList<GuestListElement> CheckInPageState::getGuestList(const GuestInfo &info) {
         row.fullName = fullNameOf(escort.firstName, escort.lastName);
         row.isCheckedIn = escort.isCheckedIn();
         row.isEscort = true;
-        if (escort.number)
+        // A server number at the top of the range has no successor to show.
+        if (escort.number && *escort.number < std::numeric_limits<qint64>::max())
             row.escortNumber = *escort.number + 1;
         row.checkins = escort.presentDatesCount();
         rows.append(row);
@@ -394,13 +449,27 @@ QCoro::Task<void> CheckInPageState::checkInOutCurrentLists() {
     QPointer self(this);
     if (!m_context)
         co_return;
+    const quint64 action = beginAction();
+    // What a banner needs, should a newer scan or a reset take the view before the answer.
+    const QString guest = guestNameForBanner();
+    const bool checksIn = !m_checkinGuests.isEmpty();
+    const bool checksOut = !m_checkoutGuests.isEmpty();
+    QString labelPath;
     std::exception_ptr fault;
     try {
-        const HttpResponse response =
-            co_await CheckInService(m_context->services())
-                .checkInOutVisitor(m_scannedCode, m_checkinGuests, m_checkoutGuests);
+        std::optional<HttpResponse> answer;
+        std::exception_ptr sendFault;
+        try {
+            answer = co_await CheckInService(m_context->services())
+                         .checkInOutVisitor(m_scannedCode, m_checkinGuests, m_checkoutGuests);
+        } catch (...) {
+            sendFault = std::current_exception();
+        }
         if (!self)
             co_return;
+        if (sendFault)
+            std::rethrow_exception(sendFault);
+        const HttpResponse &response = *answer;
         qCInfo(lcCheckIn) << "Check-in/out answered with status" << response.statusCode;
         const QString text = response.text();
         if (text.contains(QLatin1String("invalid_token"))) {
@@ -410,16 +479,22 @@ QCoro::Task<void> CheckInPageState::checkInOutCurrentLists() {
         const Json object = decodeObject(text);
         if (response.statusCode != 200)
             throw MessageFailure(QStringLiteral("Ein oder Auschecken ist fehlgeschlagen"));
-        const QString labelPath = labelPathOf(object);
-        m_labelPath = labelPath;
-        resetSuccessCheckInPage();
+        labelPath = labelPathOf(object);
     } catch (...) {
         fault = std::current_exception();
     }
-    if (!self)
+    const QString failureText = fault ? describeFault(fault, Request::checkInOut) : QString();
+    if (!isCurrentAction(action)) {
+        // The outcome of a guest who is no longer on screen: told, without taking the view.
+        reportLateOutcome(guest, checksIn, checksOut, failureText);
         co_return;
-    if (fault)
-        showError(describeFault(fault));
+    }
+    if (fault) {
+        showError(failureText);
+        co_return;
+    }
+    m_labelPath = labelPath;
+    resetSuccessCheckInPage();
 }
 
 void CheckInPageState::onCheckInPressed() {
@@ -464,6 +539,32 @@ void CheckInPageState::startCheckTokenValidity() {
         qCWarning(lcCheckIn) << "Expired token, but no session holder to check it";
 }
 
+quint64 CheckInPageState::beginAction() {
+    return ++m_latestAction;
+}
+
+bool CheckInPageState::isCurrentAction(quint64 action) const {
+    return action == m_latestAction;
+}
+
+QString CheckInPageState::guestNameForBanner() const {
+    const QList<GuestListElement> &rows = m_guestList->elements();
+    if (!rows.isEmpty() && !rows.first().fullName.isEmpty())
+        return rows.first().fullName;
+    return QStringLiteral("Ticket ") + m_scannedCode;
+}
+
+void CheckInPageState::reportLateOutcome(const QString &guest, bool checksIn, bool checksOut,
+                                         const QString &failureText) {
+    const QString message =
+        GuestDropdownState::lateOutcomeText(guest, checksIn, checksOut, failureText);
+    qCInfo(lcCheckIn).noquote() << "Outcome after the view moved on:" << message;
+    if (m_snackbarManager)
+        m_snackbarManager->showSnackBar(message, !failureText.isEmpty());
+    else
+        qCWarning(lcCheckIn) << "No banner host to report a late outcome";
+}
+
 void CheckInPageState::displayGuestInfo() {
     m_showsGuestInfo = true;
     emit viewChanged();
@@ -486,6 +587,9 @@ void CheckInPageState::clearError() {
 }
 
 void CheckInPageState::resetCheckInPage() {
+    // Answers still on the way belong to the guest before the reset.
+    beginAction();
+    m_isProcessing = false;
     m_guestInfo.reset();
     m_guestList->clear();
     m_showsGuestInfo = false;

@@ -24,8 +24,9 @@ namespace tallivo {
 
 // The CHECKIN tab: a scanned ticket text becomes a lookup of the visitor information, then either
 // the guest list for a manual choice or an automatic check-in/out, depending on the scanner
-// settings read at every scan. Requests are not serialised: each run applies its own outcome when
-// it arrives, so the last answer decides the view.
+// settings read at every scan. Requests are not serialised, but the newest action decides the
+// view: a lookup answered after a newer scan or a reset is dropped, and the outcome of a
+// check-in/out overtaken that way is told in a banner naming the guest.
 class CheckInPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -46,6 +47,10 @@ class CheckInPageState : public QObject {
     Q_PROPERTY(QString eventInternalNote READ eventInternalNote NOTIFY viewChanged)
     Q_PROPERTY(QString internalNote READ internalNote NOTIFY viewChanged)
 public:
+    // Failure texts of causes that the screen's own checks do not name.
+    static const QString answerLostText;
+    static const QString unsendableCodeText;
+
     explicit CheckInPageState(QObject *parent = nullptr);
     ~CheckInPageState() override;
 
@@ -127,6 +132,14 @@ signals:
     void focusScanFieldRequested();
 
 private:
+    // Every scan, reset and check-in/out is a new action; an answer to an older one no longer
+    // decides the view.
+    quint64 beginAction();
+    bool isCurrentAction(quint64 action) const;
+    QString guestNameForBanner() const;
+    // A check-in/out outcome that arrived after a newer action: a banner naming the guest.
+    void reportLateOutcome(const QString &guest, bool checksIn, bool checksOut,
+                           const QString &failureText);
     QCoro::Task<void> runAutomatic(bool checkIn, bool checkOut, bool mainGuestOnly);
     void startAutomaticAction(qint64 visitorCount);
     void startCheckTokenValidity();
@@ -138,6 +151,7 @@ private:
     BadgePrinter *m_badgePrinter;
     GuestListModel *m_guestList;
 
+    quint64 m_latestAction = 0;
     CheckinMode m_checkinMode = CheckinMode::checkInAndOut;
     EscortCheckinMode m_escortCheckinMode = EscortCheckinMode::manualSelection;
     QString m_scanText;

@@ -28,6 +28,7 @@ qint64 systemNowMicroseconds() {
 SearchPageState::SearchPageState(QObject *parent)
     : QObject(parent)
     , m_now(systemNowMicroseconds)
+    , m_actions(std::make_shared<ActionSequence>())
     , m_guests(new GuestResultsModel(this))
     , m_badgePrinter(new BadgePrinter(this)) {
     m_guests->setRowFactory([this](const Guest &guest) { return makeRow(guest); });
@@ -114,6 +115,10 @@ QCoro::Task<void> SearchPageState::initDropDowns() {
     }
     if (!m_eventService)
         m_eventService.emplace(m_context->services());
+    // Loading the events again resets the screen: searches still pending are overtaken by it.
+    const quint64 load = ++m_latestEventLoad;
+    ++m_latestSearch;
+    m_actions->begin();
 
     QList<Event> events;
     bool failed = false;
@@ -125,9 +130,17 @@ QCoro::Task<void> SearchPageState::initDropDowns() {
     } catch (const TypeError &error) {
         qCWarning(lcSearch).noquote() << "Error loading events:" << error.description();
         failed = true;
+    } catch (const std::exception &error) {
+        // Whatever else the decoding of outside input throws is a failed load, not a stuck screen.
+        qCWarning(lcSearch) << "Error loading events:" << error.what();
+        failed = true;
     }
     if (!self)
         co_return;
+    if (load != m_latestEventLoad) {
+        qCDebug(lcSearch) << "Event list dropped: a newer one was requested";
+        co_return;
+    }
     if (failed) {
         startCheckTokenValidity();
         events.clear();
@@ -171,6 +184,8 @@ QCoro::Task<void> SearchPageState::loadGuests() {
     if (!m_guestService)
         m_guestService.emplace(m_context->services());
 
+    const quint64 search = ++m_latestSearch;
+    m_actions->begin();
     const QString eventId = m_selectedEventId;
     const QString text = m_searchText;
     qCDebug(lcSearch).noquote() << "Searching event" << eventId << "for" << text;
@@ -184,9 +199,18 @@ QCoro::Task<void> SearchPageState::loadGuests() {
     } catch (const TypeError &error) {
         qCWarning(lcSearch).noquote() << "Error loading guests:" << error.description();
         failed = true;
+    } catch (const std::exception &error) {
+        // Whatever else the decoding of outside input throws is a failed load, not a stuck screen.
+        qCWarning(lcSearch) << "Error loading guests:" << error.what();
+        failed = true;
     }
     if (!self)
         co_return;
+    if (search != m_latestSearch) {
+        // Its results would replace those of the search the user made after it.
+        qCDebug(lcSearch).noquote() << "Results for" << text << "dropped: a newer search started";
+        co_return;
+    }
     if (failed) {
         startCheckTokenValidity();
         result.clear();
@@ -259,6 +283,7 @@ bool SearchPageState::isRowExpanded(const Guest &guest) const {
 
 GuestDropdownState *SearchPageState::makeRow(const Guest &guest) {
     auto *row = new GuestDropdownState;
+    row->setActionSequence(m_actions);
     row->setContext(m_context);
     row->setAuthCheck(m_authCheck);
     row->setSnackbarManager(m_snackbarManager);

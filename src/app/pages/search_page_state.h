@@ -5,6 +5,7 @@
 #include "badge_printer.h"
 #include "entities/event.h"
 #include "entities/guest.h"
+#include "guest_dropdown_state.h"
 #include "guest_results_model.h"
 #include "services/domain_service.h"
 #include "services/event_service.h"
@@ -20,12 +21,15 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tallivo {
 
 // State of the SEARCH tab: the current events, the guest search and the outcome views of the
-// result rows' check-ins and check-outs.
+// result rows' check-ins and check-outs. The newest action decides what is shown: an event list
+// or a search answered after a newer one started is dropped, and the outcome of a row's
+// check-in/out that a newer search, reset or check-in/out overtook is told in a banner.
 class SearchPageState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -120,6 +124,10 @@ private:
     std::optional<GuestService> m_guestService;
     std::optional<DomainService> m_domainService;
     std::function<qint64()> m_now;
+    // Shared with the result rows, which outlive their results while a request is pending.
+    std::shared_ptr<ActionSequence> m_actions;
+    quint64 m_latestEventLoad = 0;
+    quint64 m_latestSearch = 0;
 
     QString m_selectedEventId;
     QVariantList m_eventItems;
