@@ -145,8 +145,8 @@ QCoro::Task<HttpResponse> AuthCheckState::authenticateWithPw(QString email, QStr
         // it leaves this operation uncaught, before anything is stored or shown.
         const AuthToken token =
             AuthToken::fromTokenResponse(decodeJsonBody(response), QDateTime::currentDateTime());
-        // The login screen that asked has been discarded by a session and its log-out since: the
-        // user has left, and an answer to the old request must not sign anyone in again.
+        // Logged out while this answer was out (a renewal opened the menu meanwhile, and the user
+        // left it): a request made before the log-out must not sign anyone in after it.
         if (!self || self->m_logOuts != logOuts) {
             qCInfo(lcSession) << "A password login was answered after a log-out; dropped";
             co_return response;
