@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QSslCertificate>
 #include <QStandardPaths>
@@ -55,6 +56,22 @@ QCoro::Task<void> showWhenOriented(tallivo::ScreenOrientation *orientation,
         QCoreApplication::exit(1);
 }
 
+// The start-up benchmark times exec to the first drawn frame, then needs the process gone.
+void exitAfterFirstFrame(QQmlApplicationEngine &engine) {
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &engine, [](QObject *root) {
+        auto *window = qobject_cast<QQuickWindow *>(root);
+        if (!window)
+            return;
+        const auto report = [] {
+            std::puts("first frame");
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        };
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, report,
+                         Qt::SingleShotConnection);
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -91,6 +108,8 @@ int main(int argc, char *argv[]) {
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    if (qEnvironmentVariableIsSet("TALLIVO_SCANNER_EXIT_AFTER_FIRST_FRAME"))
+        exitAfterFirstFrame(engine);
     showWhenOriented(&orientation, &engine, &context);
     return QApplication::exec();
 }

@@ -1,0 +1,101 @@
+#include "app_window.h"
+
+#include "entities/auth_token.h"
+#include "resources.h"
+#include "services/auth_token_service.h"
+#include "services/scanner_settings_service.h"
+#include "support/await_task.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFont>
+#include <QLocale>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+#include <cstdio>
+
+namespace tallivo::bench {
+
+void setUpLikeMain() {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    for (const QString &font : loadBundledFonts())
+        std::fprintf(stderr, "Font not loaded: %s\n", qPrintable(font));
+    QApplication::setFont(QFont(QString::fromLatin1(kInterfaceFontFamily)));
+}
+
+AppWindow::AppWindow(demo::DemoServerOptions options)
+    : m_fixture(std::move(options)) {}
+
+bool AppWindow::start(CheckinMode checkinMode, EscortCheckinMode escortMode) {
+    if (!m_fixture.start())
+        return false;
+    try {
+        awaitTask(m_fixture.store->open());
+        const auto tokens =
+            m_fixture.server.issueTokens(QStringLiteral("einlass@tallivo.example"), 86400);
+        m_accessToken = tokens.first;
+        awaitTask(AuthTokenService(m_fixture.services())
+                      .saveAuthToken(AuthToken{tokens.first, tokens.second, 86400,
+                                               QDateTime::currentDateTime().addSecs(86400)}));
+        awaitTask(ScannerSettingsService(m_fixture.services())
+                      .setScannerSettings({checkinMode, escortMode}));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "sign-in failed: %s\n", error.what());
+        return false;
+    }
+
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_engine->setInitialProperties(
+        {{QStringLiteral("appContext"), QVariant::fromValue(m_fixture.context())}});
+    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/TallivoScanner/Main.qml")));
+    if (m_engine->rootObjects().isEmpty()) {
+        std::fprintf(stderr, "Main.qml did not load\n");
+        return false;
+    }
+    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+    if (!m_window)
+        return false;
+    m_frames = new FrameClock(m_window);
+    m_window->requestActivate();
+    QObject *field = nullptr;
+    if (!waitUntil([&] {
+            field = find(QStringLiteral("scanField"));
+            return field && m_frames->frames() > 0;
+        })) {
+        std::fprintf(stderr, "the CHECKIN tab did not come up\n");
+        return false;
+    }
+    // Started with a stored session, the window leaves the keyboard focus on its content item,
+    // not in the scan field: the user clicks the field once, as here.
+    if (!field->property("fieldFocused").toBool())
+        clickItem(field->property("field").value<QQuickItem *>());
+    const bool ready = waitUntil([field] { return field->property("fieldFocused").toBool(); });
+    if (!ready)
+        std::fprintf(stderr, "the scan field took no focus\n");
+    return ready;
+}
+
+QObject *AppWindow::find(const QString &objectName) const {
+    return m_window ? findObject(m_window->contentItem(), objectName) : nullptr;
+}
+
+FloorWindow::FloorWindow(const QString &qmlFile) {
+    m_engine.load(QUrl(qmlFile));
+    if (m_engine.rootObjects().isEmpty())
+        return;
+    m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst());
+    if (m_window) {
+        m_frames = new FrameClock(m_window);
+        waitUntil([this] { return m_frames->frames() > 0; });
+    }
+}
+
+QObject *FloorWindow::find(const QString &objectName) const {
+    return m_window ? findObject(m_window->contentItem(), objectName) : nullptr;
+}
+
+} // namespace tallivo::bench

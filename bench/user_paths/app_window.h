@@ -1,0 +1,61 @@
+#pragma once
+
+// The program's own window, built the way main() builds it (same QML module, style, fonts and
+// initial property), over the in-process demo server and a credential store in memory, already
+// signed in: what a user sees after the login, without the keychain of a desktop session.
+
+#include "bench_support.h"
+#include "demo_server.h"
+#include "entities/checkin_mode.h"
+#include "entities/escort_checkin_mode.h"
+#include "support/app_fixture.h"
+
+#include <QQmlApplicationEngine>
+
+#include <memory>
+
+class QQuickWindow;
+
+namespace tallivo::bench {
+
+// Process-wide setup as main() does it; call once after the QApplication is made.
+void setUpLikeMain();
+
+class AppWindow {
+public:
+    explicit AppWindow(demo::DemoServerOptions options = {});
+
+    // Starts the server, signs in with these modes, loads the window and waits until the menu
+    // shows the CHECKIN tab with the focus in its scan field. False with a message on failure.
+    bool start(CheckinMode checkinMode, EscortCheckinMode escortMode);
+
+    QQuickWindow *window() const { return m_window; }
+    FrameClock &frames() const { return *m_frames; }
+    QObject *find(const QString &objectName) const;
+    testing::AppFixture &fixture() { return m_fixture; }
+    QString accessToken() const { return m_accessToken; }
+
+private:
+    testing::AppFixture m_fixture;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    FrameClock *m_frames = nullptr;
+    QString m_accessToken;
+};
+
+// The floor window of bench/floor, loaded into this process.
+class FloorWindow {
+public:
+    explicit FloorWindow(const QString &qmlFile);
+    bool ok() const { return m_window != nullptr; }
+    QQuickWindow *window() const { return m_window; }
+    FrameClock &frames() const { return *m_frames; }
+    QObject *find(const QString &objectName) const;
+
+private:
+    QQmlApplicationEngine m_engine;
+    QQuickWindow *m_window = nullptr;
+    FrameClock *m_frames = nullptr;
+};
+
+} // namespace tallivo::bench

@@ -1,0 +1,59 @@
+// The paths a user waits on, each against a floor measured in the same run, runs interleaved,
+// median with min–max. Benchmarks, not tests: nothing passes or fails on a figure.
+//
+//   bench_user_paths scan [runs]                    Enter in "Scanner Input" to "Erfolg!" on screen
+//   bench_user_paths search [runs] [registrations]  Enter to the first result rows drawn, memory
+//   bench_user_paths scroll [strokes] [registrations]  frames slower than 33 ms while scrolling
+//   bench_user_paths start [runs]                   exec to the login screen's first frame, VmHWM
+#include "app_window.h"
+#include "user_paths.h"
+
+#include <QApplication>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+Q_IMPORT_QML_PLUGIN(TallivoScannerPlugin)
+
+namespace {
+
+int argument(int argc, char **argv, int index, int fallback) {
+    return argc > index ? std::max(1, std::atoi(argv[index])) : fallback;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: bench_user_paths scan|search|scroll|start [count] "
+                         "[registrations]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2)
+        return usage();
+    const char *mode = argv[1];
+    if (std::strcmp(mode, "start") == 0) {
+        QCoreApplication app(argc, argv);
+        return tallivo::bench::runColdStart(argument(argc, argv, 2, 10));
+    }
+    // The window paths run offscreen unless told otherwise, in a process set up like the program.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication::setOrganizationName(QStringLiteral("tallivo"));
+    QApplication::setApplicationName(QStringLiteral("tallivo-scanner-bench"));
+    QApplication app(argc, argv);
+    tallivo::bench::setUpLikeMain();
+    if (std::strcmp(mode, "scan") == 0)
+        return tallivo::bench::runScan(argument(argc, argv, 2, 30));
+    if (std::strcmp(mode, "search") == 0)
+        return tallivo::bench::runSearch(argument(argc, argv, 2, 5),
+                                         argument(argc, argv, 3, 10000));
+    if (std::strcmp(mode, "scroll") == 0)
+        return tallivo::bench::runScroll(argument(argc, argv, 2, 20),
+                                         argument(argc, argv, 3, 10000));
+    return usage();
+}

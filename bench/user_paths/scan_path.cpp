@@ -1,0 +1,224 @@
+// A scan as the door sees it: the ticket text typed into "Scanner Input" of the real window, then
+// Enter, until the frame that shows "Erfolg!" is on screen (automatic check-in/out of the main
+// guest). Floor, in the same run: Enter in the floor window's field, a bare GET + POST of the same
+// endpoints on one kept-alive QNetworkAccessManager, and the frame that shows the answer.
+#include "app_window.h"
+#include "check_in_page_state.h"
+#include "user_paths.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace tallivo::bench {
+
+namespace {
+
+const QString ticketCode = QStringLiteral("Q7XK2M9P");
+const QString ticketText = QStringLiteral("https://t.example/checkin/") + ticketCode;
+
+// Enter in the real window until the success view's first frame; -1 on failure.
+double scanThroughWindow(AppWindow &app, CheckInPageState *state) {
+    auto *field = qobject_cast<QQuickItem *>(app.find(QStringLiteral("scanField")));
+    if (!activate(app.window(), field->property("field").value<QQuickItem *>())) {
+        std::fprintf(stderr, "the scan field lost the focus\n");
+        return -1;
+    }
+    typeText(app.window(), ticketText);
+    if (!waitUntil([field] { return field->property("text").toString() == ticketText; })) {
+        std::fprintf(stderr, "the typed text did not arrive\n");
+        return -1;
+    }
+    settle(20);
+
+    bool cleared = !state->showsSuccess();
+    int framesAtSuccess = -1;
+    const auto connection = QObject::connect(state, &CheckInPageState::viewChanged, state, [&] {
+        if (!state->showsSuccess())
+            cleared = true;
+        else if (cleared && framesAtSuccess < 0)
+            framesAtSuccess = app.frames().frames();
+    });
+    const double start = nowMs();
+    pressKey(app.window(), Qt::Key_Return);
+    const bool shown = waitUntil([&] {
+        return state->showsError() ||
+               (framesAtSuccess >= 0 && app.frames().frames() > framesAtSuccess);
+    });
+    const double end = app.frames().lastFrameMs();
+    QObject::disconnect(connection);
+    if (!shown || state->showsError()) {
+        std::fprintf(stderr, "scan did not succeed: %s\n", qPrintable(state->errorMessage()));
+        return -1;
+    }
+    return end - start;
+}
+
+// The floor's network part: GET the visitor, then POST the check-in or check-out it calls for.
+class BareCheckIn {
+public:
+    BareCheckIn(AppWindow &app)
+        : m_base(app.fixture().config.prodBaseUrl + QStringLiteral("apiExtern/events/visitors/") +
+                 ticketCode)
+        , m_authorization("Bearer " + app.accessToken().toUtf8()) {
+        m_ssl = QSslConfiguration::defaultConfiguration();
+        m_ssl.addCaCertificates(
+            QSslCertificate::fromPath(app.fixture().server.caCertificateFile(), QSsl::Pem));
+    }
+
+    void run(std::function<void(bool)> done) {
+        QNetworkReply *get = m_nam.get(request(QStringLiteral("/checkin"),
+                                               "application/x-www-form-urlencoded; charset=utf-8"));
+        QObject::connect(get, &QNetworkReply::finished, get, [this, get, done] {
+            get->deleteLater();
+            const QJsonObject info = QJsonDocument::fromJson(get->readAll()).object();
+            if (get->error() != QNetworkReply::NoError || info.isEmpty())
+                return done(false);
+            const bool present = info.value(QStringLiteral("mainGuestCheckedIn")).toBool() &&
+                                 !info.value(QStringLiteral("mainGuestCheckedOut")).toBool();
+            const QByteArray mainGuest =
+                R"({"mainGuest":true,"escortPerson":null,"escortPersonNumber":null})";
+            const QByteArray body = R"({"printLabels":true,"internalNote":"","checkinDate":)" +
+                                    QByteArray::number(QDateTime::currentMSecsSinceEpoch()) +
+                                    R"(,"checkinGuests":[)" + (present ? QByteArray() : mainGuest) +
+                                    R"(],"checkoutGuests":[)" +
+                                    (present ? mainGuest : QByteArray()) + "]}";
+            QNetworkReply *post = m_nam.post(
+                request(QStringLiteral("/checkInOut"), "application/json; charset=utf-8"), body);
+            QObject::connect(post, &QNetworkReply::finished, post, [post, done] {
+                post->deleteLater();
+                post->readAll();
+                done(post->error() == QNetworkReply::NoError);
+            });
+        });
+    }
+
+private:
+    QNetworkRequest request(const QString &suffix, const QByteArray &contentType) const {
+        QNetworkRequest request(QUrl(m_base + suffix));
+        request.setSslConfiguration(m_ssl);
+        request.setRawHeader("authorization", m_authorization);
+        request.setRawHeader("content-type", contentType);
+        return request;
+    }
+
+    QNetworkAccessManager m_nam;
+    QString m_base;
+    QByteArray m_authorization;
+    QSslConfiguration m_ssl;
+};
+
+// Enter in the floor window, the bare requests, and the frame that shows their outcome.
+double scanThroughFloor(FloorWindow &floor, BareCheckIn &bare) {
+    QQuickWindow *window = floor.window();
+    auto *field = qobject_cast<QQuickItem *>(floor.find(QStringLiteral("floorField")));
+    window->setProperty("result", QString());
+    QMetaObject::invokeMethod(field, "clear");
+    if (!activate(window, field)) {
+        std::fprintf(stderr, "the floor field has no focus\n");
+        return -1;
+    }
+    typeText(window, ticketText);
+    if (!waitUntil([field] { return field->property("text").toString() == ticketText; })) {
+        std::fprintf(stderr, "the typed text did not arrive\n");
+        return -1;
+    }
+    settle(20);
+
+    struct Outcome {
+        bool answered = false;
+        bool ok = false;
+        int framesAtAnswer = -1;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    FrameClock *frames = &floor.frames();
+    Relay relay(field, SIGNAL(accepted()), [&bare, outcome, window, frames] {
+        bare.run([outcome, window, frames](bool ok) {
+            outcome->answered = true;
+            outcome->ok = ok;
+            window->setProperty("result", QStringLiteral("Erfolg!"));
+            outcome->framesAtAnswer = frames->frames();
+        });
+    });
+    const double start = nowMs();
+    pressKey(window, Qt::Key_Return);
+    const bool shown =
+        waitUntil([&] { return outcome->answered && frames->frames() > outcome->framesAtAnswer; });
+    const double end = frames->lastFrameMs();
+    if (!shown || !outcome->ok) {
+        std::fprintf(stderr, "the floor's GET + POST failed\n");
+        return -1;
+    }
+    return end - start;
+}
+
+// The network part alone, for reference: how much of the floor is the wire.
+double bareRequestsAlone(BareCheckIn &bare) {
+    auto outcome = std::make_shared<std::pair<double, bool>>(0, false);
+    const double start = nowMs();
+    bare.run([outcome](bool ok) { *outcome = {nowMs(), ok}; });
+    if (!waitUntil([outcome] { return outcome->first > 0; }) || !outcome->second)
+        return -1;
+    return outcome->first - start;
+}
+
+} // namespace
+
+int runScan(int runs) {
+    AppWindow app;
+    if (!app.start(CheckinMode::checkInAndOut, EscortCheckinMode::mainGuestOnly))
+        return 1;
+    auto *state = findObjectOfType<CheckInPageState>(app.window()->contentItem());
+    FloorWindow floor(QStringLiteral("qrc:/bench/FloorWindow.qml"));
+    if (!state || !floor.ok()) {
+        std::fprintf(stderr, "no check-in screen or no floor window\n");
+        return 1;
+    }
+    BareCheckIn bare(app);
+    std::printf("scan: Enter in \"Scanner Input\" until the frame showing \"Erfolg!\" (automatic\n"
+                "check-in/out of the main guest: GET + POST), %d runs each, interleaved; %s\n",
+                runs, machineLoad().constData());
+
+    // Warm both paths: TLS sessions, connections, QML caches, glyphs.
+    for (int i = 0; i < 3; ++i) {
+        if (scanThroughWindow(app, state) < 0 || scanThroughFloor(floor, bare) < 0)
+            return 1;
+    }
+    std::vector<double> measured, floorMs, wireMs;
+    for (int i = 0; i < runs; ++i) {
+        // The three take turns at going first.
+        for (int k = 0; k < 3; ++k) {
+            const int which = (i + k) % 3;
+            const double ms = which == 0   ? scanThroughWindow(app, state)
+                              : which == 1 ? scanThroughFloor(floor, bare)
+                                           : bareRequestsAlone(bare);
+            if (ms < 0)
+                return 1;
+            (which == 0 ? measured : which == 1 ? floorMs : wireMs).push_back(ms);
+        }
+    }
+    const Spread a = spreadOf(measured);
+    const Spread b = spreadOf(floorMs);
+    std::printf("  real window:                             %s\n",
+                describe(a, "ms", 2).constData());
+    std::printf("  floor (floor window + bare GET + POST):  %s\n",
+                describe(b, "ms", 2).constData());
+    std::printf("  ratio of medians:                        %.2f\n", a.median / b.median);
+    std::printf("  for reference, the bare GET + POST alone: %s\n",
+                describe(spreadOf(wireMs), "ms", 2).constData());
+    std::printf("  after the runs: %s\n", machineLoad().constData());
+    return 0;
+}
+
+} // namespace tallivo::bench

@@ -1,0 +1,270 @@
+// A search with many results as the user sees it: Enter in the search field of the real window
+// until the first frame that draws the result rows, with the process's peak and held memory as
+// the kernel counts them. Floors in the same run: the same POST (replayed from the server's
+// record of the program's own request) fetched by a bare QNetworkAccessManager, and by curl when
+// it is installed; the floor program's memory at its first frame.
+#include "first_frame_probe.h"
+#include "search_screen.h"
+#include "user_paths.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <malloc.h>
+
+namespace tallivo::bench {
+
+namespace {
+
+struct WindowRun {
+    double ms = -1;
+    double peakOverBeforeMb = 0;
+    Memory after;
+};
+
+double mb(qint64 kb) {
+    return double(kb) / 1024.0;
+}
+
+// Untimed: a search that finds nobody empties the list, then the field is emptied again.
+bool emptyTheList(SearchScreen &screen) {
+    QQuickWindow *window = screen.app().window();
+    typeText(window, QStringLiteral("zzzz"));
+    pressKey(window, Qt::Key_Return);
+    if (!waitUntil([&] { return screen.shownRows() == 0; }))
+        return false;
+    for (int i = 0; i < 4; ++i)
+        pressKey(window, Qt::Key_Backspace);
+    const bool empty =
+        waitUntil([&] { return screen.field()->property("text").toString().isEmpty(); });
+    settle(300);
+    return empty;
+}
+
+WindowRun searchThroughWindow(SearchScreen &screen) {
+    WindowRun run;
+    if (!emptyTheList(screen)) {
+        std::fprintf(stderr, "could not empty the result list\n");
+        return run;
+    }
+    FrameClock &frames = screen.app().frames();
+    // Freed memory that malloc still holds would hide the peak: the reading before starts from
+    // what is alive.
+    malloc_trim(0);
+    const Memory before = memoryOf();
+    const bool peakReset = resetPeakMemory();
+    int framesAtRows = -1;
+    Relay relay(screen.results(), SIGNAL(countChanged()), [&] {
+        if (screen.shownRows() > 0 && framesAtRows < 0)
+            framesAtRows = frames.frames();
+    });
+    const double start = nowMs();
+    pressKey(screen.app().window(), Qt::Key_Return);
+    const bool shown =
+        waitUntil([&] { return framesAtRows >= 0 && frames.frames() > framesAtRows; }, 120000);
+    const double end = frames.lastFrameMs();
+    QQuickItem *firstRow = nullptr;
+    QMetaObject::invokeMethod(screen.results(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, firstRow),
+                              Q_ARG(int, 0));
+    if (!shown || screen.shownRows() != screen.registrations() || !firstRow) {
+        std::fprintf(stderr, "the search did not draw its rows (%d shown)\n", screen.shownRows());
+        return run;
+    }
+    run.ms = end - start;
+    const Memory peak = memoryOf();
+    run.peakOverBeforeMb = peakReset ? mb(peak.peakKb - before.residentKb) : 0;
+    settle(500);
+    run.after = memoryOf();
+    return run;
+}
+
+// The program's last search request as the server recorded it.
+struct Replay {
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QList<QSslCertificate> ca;
+    QString caFile;
+};
+
+Replay lastSearchRequest(AppWindow &app) {
+    Replay replay;
+    const QList<demo::RecordedRequest> requests = app.fixture().server.requests();
+    for (const demo::RecordedRequest &request : requests) {
+        if (request.method != "POST" || !request.path.endsWith("/visitors/search"))
+            continue;
+        QUrl url = app.fixture().server.baseUrl();
+        url.setPath(QString::fromLatin1(request.path));
+        url.setQuery(request.query.isEmpty() ? QString() : QString::fromLatin1(request.query));
+        replay.url = url;
+        replay.body = request.body;
+        replay.headers.clear();
+        for (const auto &[name, value] : request.headers) {
+            const QByteArray lower = name.toLower();
+            if (lower != "host" && lower != "content-length" && lower != "connection" &&
+                lower != "accept-encoding")
+                replay.headers.append({name, value});
+        }
+    }
+    replay.caFile = app.fixture().server.caCertificateFile();
+    replay.ca = QSslCertificate::fromPath(replay.caFile, QSsl::Pem);
+    return replay;
+}
+
+double fetchWithNam(QNetworkAccessManager &nam, const Replay &replay, qint64 *bytes) {
+    QNetworkRequest request(replay.url);
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.addCaCertificates(replay.ca);
+    request.setSslConfiguration(ssl);
+    for (const auto &[name, value] : replay.headers)
+        request.setRawHeader(name, value);
+    const double start = nowMs();
+    QNetworkReply *reply = nam.post(request, replay.body);
+    QByteArray body;
+    double end = 0;
+    QObject::connect(reply, &QNetworkReply::finished, reply, [&] {
+        body = reply->readAll();
+        end = nowMs();
+    });
+    const bool done = waitUntil([&] { return end > 0; }, 120000);
+    const bool ok = done && reply->error() == QNetworkReply::NoError && !body.isEmpty();
+    reply->deleteLater();
+    *bytes = body.size();
+    return ok ? end - start : -1;
+}
+
+double fetchWithCurl(const QString &curl, const Replay &replay, const QString &bodyFile) {
+    QStringList arguments = {QStringLiteral("-s"),
+                             QStringLiteral("-f"),
+                             QStringLiteral("-o"),
+                             QStringLiteral("/dev/null"),
+                             QStringLiteral("--cacert"),
+                             replay.caFile,
+                             QStringLiteral("--data-binary"),
+                             QLatin1Char('@') + bodyFile};
+    for (const auto &[name, value] : replay.headers)
+        arguments << QStringLiteral("-H") << QString::fromLatin1(name + ": " + value);
+    arguments << replay.url.toString();
+    QProcess process;
+    const double start = nowMs();
+    process.start(curl, arguments);
+    bool finished = false;
+    QObject::connect(&process, &QProcess::finished, &process, [&] { finished = true; });
+    const bool done = waitUntil([&] { return finished; }, 120000);
+    const double end = nowMs();
+    if (!done || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        std::fprintf(stderr, "curl failed: %s\n", process.readAllStandardError().constData());
+        return -1;
+    }
+    return end - start;
+}
+
+} // namespace
+
+int runSearch(int runs, int registrations) {
+    SearchScreen screen(registrations);
+    if (!screen.open())
+        return 1;
+    const Replay replay = lastSearchRequest(screen.app());
+    if (replay.url.isEmpty()) {
+        std::fprintf(stderr, "the server recorded no search\n");
+        return 1;
+    }
+    QTemporaryFile bodyFile;
+    if (!bodyFile.open() || bodyFile.write(replay.body) != replay.body.size() || !bodyFile.flush())
+        return 1;
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    QNetworkAccessManager nam;
+    qint64 bytes = 0;
+
+    std::printf("search: Enter in the search field until the first frame with rows, %d "
+                "registrations, %d runs each, interleaved; %s\n",
+                registrations, runs, machineLoad().constData());
+    // Warm-up, one of each.
+    if (searchThroughWindow(screen).ms < 0 || fetchWithNam(nam, replay, &bytes) < 0)
+        return 1;
+    if (!curl.isEmpty() && fetchWithCurl(curl, replay, bodyFile.fileName()) < 0)
+        return 1;
+
+    std::vector<double> windowMs, namMs, curlMs, peakMb, heldRssMb, heldAnonMb;
+    for (int i = 0; i < runs; ++i) {
+        // The three take turns at going first.
+        for (int k = 0; k < 3; ++k) {
+            const int which = (i + k) % 3;
+            if (which == 0) {
+                const WindowRun run = searchThroughWindow(screen);
+                if (run.ms < 0)
+                    return 1;
+                windowMs.push_back(run.ms);
+                peakMb.push_back(run.peakOverBeforeMb);
+                heldRssMb.push_back(mb(run.after.residentKb));
+                heldAnonMb.push_back(mb(run.after.anonymousKb));
+            } else if (which == 1) {
+                const double ms = fetchWithNam(nam, replay, &bytes);
+                if (ms < 0)
+                    return 1;
+                namMs.push_back(ms);
+            } else if (!curl.isEmpty()) {
+                const double ms = fetchWithCurl(curl, replay, bodyFile.fileName());
+                if (ms < 0)
+                    return 1;
+                curlMs.push_back(ms);
+            }
+        }
+    }
+
+    // The floor of memory: the floor program, alone in its process, at its first frame.
+    const QString floorProgram =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/bench_floor_window");
+    std::vector<double> floorRssMb, floorAnonMb;
+    for (int i = 0; i < 3; ++i) {
+        const FirstFrame start = startUntilFirstFrame(
+            floorProgram, {QStringLiteral("QT_QPA_PLATFORM=offscreen"),
+                           QStringLiteral("TALLIVO_SCANNER_EXIT_AFTER_FIRST_FRAME=1")});
+        if (!start.ok)
+            return 1;
+        floorRssMb.push_back(mb(lineField(start.line, "VmRSS")));
+        floorAnonMb.push_back(mb(lineField(start.line, "RssAnon")));
+    }
+
+    const double bodyMb = double(bytes) / 1e6;
+    const Spread window = spreadOf(windowMs);
+    const Spread bare = spreadOf(namMs);
+    std::printf("  answer body:                          %.1f MB\n", bodyMb);
+    std::printf("  real window, Enter to rows drawn:     %s\n", describe(window, "ms").constData());
+    std::printf("  floor, bare QNetworkAccessManager:    %s\n", describe(bare, "ms").constData());
+    if (!curlMs.empty())
+        std::printf("  floor, curl (new process, new TLS):   %s\n",
+                    describe(spreadOf(curlMs), "ms").constData());
+    std::printf("  ratio window / QNetworkAccessManager: %.2f\n", window.median / bare.median);
+    if (!curlMs.empty())
+        std::printf("  ratio window / curl:                  %.2f\n",
+                    window.median / spreadOf(curlMs).median);
+    const Spread peak = spreadOf(peakMb);
+    std::printf("  transient peak over the live size before Enter (VmHWM): %s = %.1f x body\n",
+                describe(peak, "MB").constData(), bodyMb > 0 ? peak.median / bodyMb : 0.0);
+    const Spread rss = spreadOf(heldRssMb);
+    const Spread anon = spreadOf(heldAnonMb);
+    const Spread floorRss = spreadOf(floorRssMb);
+    const Spread floorAnon = spreadOf(floorAnonMb);
+    std::printf("  held 0.5 s after the rows, resident:  %s; floor window %s; ratio %.2f\n",
+                describe(rss, "MB").constData(), describe(floorRss, "MB").constData(),
+                rss.median / floorRss.median);
+    std::printf("  held 0.5 s after the rows, anonymous: %s; floor window %s; ratio %.2f\n",
+                describe(anon, "MB").constData(), describe(floorAnon, "MB").constData(),
+                anon.median / floorAnon.median);
+    std::printf("  after the runs: %s\n", machineLoad().constData());
+    return 0;
+}
+
+} // namespace tallivo::bench
