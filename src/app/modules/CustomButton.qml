@@ -4,12 +4,21 @@ import QtQuick.Layouts
 
 // A full-width push button in the given colour, at least 50 high, with 5 above and below.
 // Usage: CustomButton { text: "Einloggen"; color: "#00C853"; onPressed: ... }
+// With the keyboard focus, Enter, Return and Space press it.
 Item {
     id: root
     property string text
     property color color: "#BDBDBD"
+    // Keys that arrive as a typed line (a keyboard-wedge scanner typing a ticket, then Return)
+    // press nothing: the line is dropped up to and including its Return. A bare Enter, Return or
+    // Space still presses the button.
+    property bool ignoresTypedLines: false
     readonly property alias button: button
     signal pressed()
+
+    function takeFocus() {
+        button.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     implicitWidth: Math.max(button.implicitWidth, 100)
     implicitHeight: button.implicitHeight + 10
@@ -31,6 +40,33 @@ Item {
         font.pixelSize: 18
         font.capitalization: Font.MixedCase
         focusPolicy: Qt.StrongFocus
+        property bool inTypedLine: false
+
+        onActiveFocusChanged: inTypedLine = false
+
+        Keys.priority: Keys.BeforeItem
+        Keys.onPressed: (event) => {
+            const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+            if (root.ignoresTypedLines) {
+                const typed = event.text.length > 0 && event.text.charCodeAt(0) > 32
+                if (typed) {
+                    button.inTypedLine = true
+                    event.accepted = true
+                    return
+                }
+                if (button.inTypedLine && (enter || event.key === Qt.Key_Space)) {
+                    if (enter)
+                        button.inTypedLine = false
+                    event.accepted = true
+                    return
+                }
+            }
+            if (enter) {
+                event.accepted = true
+                if (!event.isAutoRepeat)
+                    root.pressed()
+            }
+        }
 
         Accessible.role: Accessible.Button
         Accessible.name: root.text
@@ -42,6 +78,10 @@ Item {
             color: "white"
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
+            // Shrinks a label that does not fit a narrow window (two buttons side by side at
+            // 320) before it elides it.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 12
             elide: Text.ElideRight
         }
 

@@ -12,7 +12,17 @@ Column {
     Accessible.role: Accessible.List
     Accessible.name: "Gästeliste"
 
+    // Gives the first row's check box the keyboard focus; false when there is no row.
+    function focusFirstRow() {
+        const first = rows.count > 0 ? rows.itemAt(0) : null
+        if (!first)
+            return false
+        first.focusCheckBox()
+        return true
+    }
+
     Repeater {
+        id: rows
         model: root.elements
 
         delegate: Item {
@@ -24,6 +34,10 @@ Column {
 
             width: root.width
             implicitHeight: Math.max(box.implicitHeight, texts.implicitHeight) + 8
+
+            function focusCheckBox() {
+                box.forceActiveFocus(Qt.TabFocusReason)
+            }
 
             CheckBox {
                 id: box

@@ -12,6 +12,9 @@ Item {
     required property string label
     property bool isPassword: false
     property bool autofocus: false
+    // When the field gains the focus its whole text is selected, so that the next key replaces
+    // it (a scan field: a new ticket never lands behind the previous one).
+    property bool selectsAllOnFocus: false
     property alias text: field.text
     readonly property alias field: field
     readonly property bool fieldFocused: field.activeFocus
@@ -21,6 +24,10 @@ Item {
 
     function forceFieldFocus() {
         field.forceActiveFocus()
+    }
+
+    function selectAll() {
+        field.selectAll()
     }
 
     implicitWidth: 200
@@ -62,6 +69,18 @@ Item {
             border.width: field.activeFocus ? 2.0 : 1.2
         }
 
+        onActiveFocusChanged: {
+            if (!activeFocus || !root.selectsAllOnFocus)
+                return
+            field.selectAll()
+            // Once more after the event that brought the focus: a click places the cursor after
+            // the focus change. Not when a key has changed the text meanwhile.
+            const held = field.text
+            Qt.callLater(() => {
+                if (field.activeFocus && field.text === held && field.selectedText !== held)
+                    field.selectAll()
+            })
+        }
         onAccepted: root.submitted(field.text)
         onTextEdited: root.textEdited()
 

@@ -37,7 +37,40 @@ Item {
         context: root.context
         authCheck: root.authCheck
         snackbarManager: root.snackbarManager
-        onFocusScanFieldRequested: scanField.forceFieldFocus()
+        // The failure view must be acknowledged before the next scan, so it takes the focus
+        // itself: Enter or Space presses "Nächsten Gast scannen", and nothing typed meanwhile
+        // collects in the hidden scan field.
+        onFocusScanFieldRequested: {
+            if (pageState.showsError)
+                root.focusButton(nextGuestButton)
+            else
+                root.focusScanField()
+        }
+    }
+
+    function focusScanField() {
+        scanField.forceFieldFocus()
+        // What the field still holds (a guest list view, a registration without visitors) is
+        // replaced by the next key, not extended.
+        scanField.selectAll()
+    }
+
+    function focusButton(button) {
+        button.takeFocus()
+        Qt.callLater(() => root.ensureVisible(button))
+    }
+
+    // Scrolls the page so that the item (in the page column) is in view.
+    function ensureVisible(item) {
+        if (!item.visible)
+            return
+        const top = item.mapToItem(column, 0, 0).y + column.y
+        const bottom = top + item.height
+        if (top < flickable.contentY)
+            flickable.contentY = Math.max(0, top - 15)
+        else if (bottom > flickable.contentY + flickable.height)
+            flickable.contentY = Math.min(flickable.contentHeight - flickable.height,
+                                          bottom + 15 - flickable.height)
     }
 
     Flickable {
@@ -64,10 +97,16 @@ Item {
                 label: "Scanner Input"
                 isPassword: false
                 autofocus: true
+                selectsAllOnFocus: true
                 opacity: pageState.showsError ? 0 : 1
+                // Hidden under the failure view, it takes neither clicks nor keys.
+                enabled: !pageState.showsError
                 text: pageState.scanText
                 onTextEdited: pageState.scanText = scanField.text
-                onSubmitted: (text) => pageState.submitScan(text)
+                onSubmitted: (text) => {
+                    scanField.selectAll()
+                    pageState.submitScan(text)
+                }
             }
 
             ColumnLayout {
@@ -77,6 +116,7 @@ Item {
                 spacing: 0
 
                 GuestList {
+                    id: guestList
                     objectName: "guestList"
                     Layout.fillWidth: true
                     Layout.topMargin: 8
@@ -181,12 +221,20 @@ Item {
                     visible: pageState.hasGuestRows
                     text: "Zur Gästeliste"
                     color: root.red
-                    onPressed: pageState.onShowTicketDetailsPressed()
+                    ignoresTypedLines: true
+                    onPressed: {
+                        pageState.onShowTicketDetailsPressed()
+                        // Back at the rows, the next thing to do is to tick them.
+                        if (!guestList.focusFirstRow())
+                            root.focusScanField()
+                    }
                 }
                 CustomButton {
+                    id: nextGuestButton
                     objectName: "nextGuestButton"
                     text: "Nächsten Gast scannen"
                     color: root.grey
+                    ignoresTypedLines: true
                     onPressed: pageState.onResetButtonPressed()
                 }
             }

@@ -142,7 +142,7 @@ Item {
             compare(item(page, "errorMessageLabel").text,
                     "Kein gültiges Ticket gefunden: Exception: Ungültige Eingabe")
             compare(scanField(page).opacity, 0)
-            verify(scanField(page).fieldFocused)
+            verify(!scanField(page).fieldFocused, "the hidden field takes no keys")
             verify(!item(page, "backToGuestListButton").visible, "no rows, no way back to them")
             snapshot("failure-lookup")
             verify(!item(page, "processingLabel").visible)
@@ -159,6 +159,80 @@ Item {
             verify(scanField(page).fieldFocused)
         }
 
+        readonly property string noVisitors: '{"firstName":"Nora","lastName":"Null","visitorCount":0}'
+
+        // The field keeps a ticket whose lookup did not end in success; the next ticket, typed as
+        // a keyboard-wedge scanner types it (fast, then Return), replaces that text instead of
+        // landing behind it.
+        function test_nextScanReplacesTheKeptText_data() {
+            return [
+                { tag: "after the guest list view", answer: registration },
+                { tag: "after a registration without visitors", answer: noVisitors },
+                { tag: "after the focus left and came back", answer: registration, refocus: true }
+            ]
+        }
+
+        function test_nextScanReplacesTheKeptText(data) {
+            const page = makePage()
+            tryVerify(() => scanField(page).fieldFocused)
+            const first = "https://tickets.example/checkin/T1?lang=de"
+            fixture.respondNextOnce("apiExtern/events/visitors/T1/checkin", 200, data.answer)
+            typeText(first)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => fixture.requestCount("/T1/checkin") === 1 && !page.state.isProcessing)
+            verify(!item(page, "successView").visible && !item(page, "failureView").visible)
+            compare(scanField(page).text, first, "the old text stays shown until the next key")
+            if (data.refocus) {
+                click(page, "guestRowCheckBox0")
+                verify(!scanField(page).fieldFocused)
+                mouseClick(scanField(page).field)
+                tryVerify(() => scanField(page).fieldFocused)
+                wait(0)
+            }
+
+            fixture.respondNextOnce("apiExtern/events/visitors/T2/checkin", 200, noVisitors)
+            typeText("checkin/T2")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => fixture.requestCount("/checkin") === 2, 2000,
+                      "second lookup sent; lookups: " + fixture.requestCount("/checkin"))
+            compare(fixture.requestCount("/T2/checkin"), 1, "the second ticket's code alone")
+            compare(scanField(page).text, "checkin/T2")
+        }
+
+        // Keyboard only: the failure view takes the focus, a bare Enter, Return or Space
+        // acknowledges it, and a ticket typed while it is shown is neither sent nor kept.
+        function test_failureViewIsAcknowledgedByKeyboard_data() {
+            return [{ tag: "Return", key: Qt.Key_Return }, { tag: "Enter", key: Qt.Key_Enter },
+                    { tag: "Space", key: Qt.Key_Space }]
+        }
+
+        function test_failureViewIsAcknowledgedByKeyboard(data) {
+            const page = makePage()
+            tryVerify(() => scanField(page).fieldFocused)
+            typeText("kein Ticket")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => item(page, "failureView").visible)
+            tryVerify(() => item(page, "nextGuestButton").button.activeFocus, 1000,
+                      "\"Nächsten Gast scannen\" has the focus")
+
+            typeText("checkin/T1 Z9 A")
+            keyClick(Qt.Key_Return)
+            wait(50)
+            verify(item(page, "failureView").visible, "a typed line does not acknowledge the view")
+            compare(fixture.requestCount("/checkin"), 0)
+
+            keyClick(data.key)
+            tryVerify(() => !item(page, "failureView").visible)
+            verify(scanField(page).fieldFocused)
+            compare(scanField(page).text, "")
+
+            fixture.respondNextOnce("apiExtern/events/visitors/T2/checkin", 200, noVisitors)
+            typeText("checkin/T2")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => fixture.requestCount("/checkin") === 1)
+            compare(fixture.requestCount("/T2/checkin"), 1)
+        }
+
         function test_refusalLeadsBackToTheTickedRows() {
             const page = makePage()
             scanRegistration(page)
@@ -170,12 +244,20 @@ Item {
             compare(fixture.requestCount("/checkInOut"), 0)
             verify(item(page, "eventNoteLabel").visible)
             snapshot("failure-with-rows")
-            press(page, "backToGuestListButton")
+            // By keyboard: from "Nächsten Gast scannen" back to "Zur Gästeliste", then Return.
+            settle(page)
+            tryVerify(() => item(page, "nextGuestButton").button.activeFocus)
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            verify(item(page, "backToGuestListButton").button.activeFocus)
+            keyClick(Qt.Key_Return)
 
             verify(item(page, "guestListView").visible)
             verify(item(page, "guestRowCheckBox1").checked)
             verify(!item(page, "guestRowCheckBox0").checked)
             compare(scanField(page).opacity, 1)
+            verify(item(page, "guestRowCheckBox0").activeFocus, "the rows have the focus")
+            keyClick(Qt.Key_Space)
+            verify(item(page, "guestRowCheckBox0").checked)
         }
 
         function test_printPressGivesTheFocusBack() {
