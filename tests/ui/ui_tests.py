@@ -1,0 +1,371 @@
+#!/usr/bin/env python3
+"""Tallivo Scanner in a real X window: Xvfb, the accessibility tree and real key presses and
+clicks (uidriver/driver.py), against the bundled demo server. Each test gets its own server, its
+own display and session bus, a throw-away HOME and a private unlocked keyring. uidriver/driver.py
+is kept here as a copy of the shared UI driver, so that the suite runs from the repository alone.
+
+Usage: ui_tests.py --app PATH/tallivo-scanner --server PATH/tallivo-demo-server
+                   [--shots DIR] [TEST ...]
+Ends with the line "N passed, M failed"; the exit status is 1 when a test failed.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "uidriver"))
+from driver import App, NotFound, UIError, _pdeathsig  # noqa: E402
+
+EMAIL = "einlass@tallivo.example"
+PASSWORD = "Einlass-Demo-2025"
+TFA_EMAIL = "leitung@tallivo.example"
+TFA_PASSWORD = "Sicher mit Code & Zweitfaktor"
+
+# Tickets of the demo server's "Produktiv" data.
+MULTI_A = "Q7XK2M9P"     # Jürgen Müller and one escort: the guest list view
+MULTI_B = "T5GH3J9K"     # Klaus Becker and three escorts
+SINGLE_PDF = "X3CV6B9N"  # Katarzyna Nowak alone, PDF badge: checked in at once
+SINGLE_PDF_2 = "Q3WE8R5T"  # Wolfgang Böhm alone, PDF badge
+UNKNOWN = "ZERO-0"       # no such ticket: the failure view
+
+# Window sizes of the sweep: the smallest phone, the default, a few desktop ones, and the whole
+# screen (what maximising does without a window manager).
+SCREEN = (1920, 1200)
+SIZES = [(320, 480), (420, 820), (600, 820), (1280, 720), (1920, 1080), SCREEN]
+
+WINDOW_TITLE = "Tallivo Scanner"
+
+
+class Failed(AssertionError):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failed(message)
+
+
+# ------------------------------------------------------------------------------- fixture ----
+class DemoServer:
+    """The demo server on a free port; writes the client configuration for it."""
+
+    def __init__(self, binary, workdir):
+        self.config = os.path.join(workdir, "tallivo-scanner.ini")
+        self.log_path = os.path.join(workdir, "demo-server.log")
+        with open(self.log_path, "wb") as log:
+            self.proc = subprocess.Popen([binary, "--port", "0", "--print-config", self.config],
+                                         stdout=log, stderr=subprocess.STDOUT,
+                                         stdin=subprocess.DEVNULL, preexec_fn=_pdeathsig)
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            text = self.log()
+            if "Running until stopped" in text:
+                break
+            if self.proc.poll() is not None:
+                raise UIError("the demo server exited:\n" + text)
+            time.sleep(0.05)
+        else:
+            raise UIError("the demo server did not start:\n" + self.log())
+        self.base = re.search(r"Produktiv base URL:\s*(\S+)", self.log()).group(1)
+
+    def log(self):
+        with open(self.log_path, "rb") as fh:
+            return fh.read().decode("utf-8", "replace")
+
+    def ticket(self, code):
+        return f"{self.base}checkin/{code}?lang=de"
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+class Context:
+    """What one test works with: the server, the program in its window, the screenshot folder."""
+
+    def __init__(self, args, name):
+        self.args = args
+        self.name = name
+        self.tmp = tempfile.mkdtemp(prefix="tallivo-ui-")
+        self.server = DemoServer(args.server, self.tmp)
+        self.app = None
+        self.shots = 0
+
+    def start(self, size=(480, 900), fit_window=True):
+        home = os.path.join(self.tmp, "home")
+        for sub in ("data", "config"):
+            os.makedirs(os.path.join(home, sub), exist_ok=True)
+        env = {"HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"),
+               "XDG_CONFIG_HOME": os.path.join(home, "config"),
+               "TALLIVO_SCANNER_CONFIG": self.server.config, "TZ": "UTC", "LANG": "C.UTF-8"}
+        self.app = App.start([self.args.app], env=env, size=size, fit_window=fit_window,
+                             timeout=60, setup=["echo -n tallivo-ui | gnome-keyring-daemon "
+                                                "--unlock --components=secrets >/dev/null"])
+        return self.app
+
+    def shot(self, label, folder=None):
+        folder = folder or self.args.shots
+        if not folder or self.app is None:
+            return
+        self.shots += 1
+        path = os.path.join(folder, f"{self.name}-{self.shots:02d}-{label}.png")
+        try:
+            self.app.screenshot(path, window_only=True)
+        except Exception as e:  # a missing ImageMagick must not fail a test
+            print(f"  (no screenshot {path}: {e})")
+
+    def close(self, failed):
+        try:
+            if failed and self.app is not None:
+                self.shot("failure", self.args.shots or self.tmp)
+                print("--- program output (tail) ---")
+                print(self.app.log[-4000:])
+        finally:
+            if self.app is not None:
+                self.app.stop()
+            self.server.stop()
+            if not failed:
+                shutil.rmtree(self.tmp, ignore_errors=True)
+            else:
+                print(f"  kept {self.tmp}")
+
+
+# ------------------------------------------------------------------------------- helpers ----
+def main_window(app):
+    ids = app.xdo("search", "--onlyvisible", "--name", f"^{WINDOW_TITLE}$", check=False).split()
+    check(ids, "the main window is not shown")
+    return ids[0]
+
+
+def window_rect(app):
+    for window in app.windows():
+        if window.name == WINDOW_TITLE:
+            return window.rect
+    return None
+
+
+def resize(app, width, height):
+    """Size the main window as a window manager would, then wait until the program has it."""
+    wid = main_window(app)
+    if (width, height) == SCREEN:
+        app.xdo("windowmove", wid, "0", "0", check=False)
+    app.xdo("windowsize", wid, str(width), str(height), check=False)
+    app.wait_until(lambda: not app.running() or (window_rect(app) or (0, 0, 0, 0))[2:] == (width, height),
+                   10, f"window size {width}x{height}")
+    time.sleep(0.15)
+    check(app.running(), f"the program ended after resizing to {width}x{height}:\n{app.log[-4000:]}")
+
+
+def sweep(ctx, label, probe):
+    """Every size of the sweep, then back to the first size: the program keeps running and still
+    shows `probe` (find() criteria) at each size."""
+    app = ctx.app
+    start = window_rect(app)
+    for width, height in SIZES:
+        resize(app, width, height)
+        app.find(**probe, timeout=5)
+        if (width, height) == SIZES[0] or (width, height) == SCREEN:
+            ctx.shot(f"{label}-{width}x{height}")
+    resize(app, start[2], start[3])
+    app.find(**probe, timeout=5)
+
+
+def sign_in(app, email=EMAIL, password=PASSWORD):
+    app.type_text(app.find(role="field", name="E-Mail"), email)
+    app.type_text(app.find(role="password", name="Passwort"), password + "\n")
+
+
+def wait_menu(app):
+    app.find(role="button", name="CHECKIN", timeout=20)
+
+
+def scan_field(app):
+    return app.find(role="field", name="Scanner Input")
+
+
+def tab(app, name):
+    app.click(app.find(role="button", name=name))
+
+
+def focused_name(app):
+    for node in app.screen():
+        if "focused" in node["states"]:
+            return node["text"]
+    return None
+
+
+# --------------------------------------------------------------------------------- tests ----
+def test_resize_sweep(ctx):
+    """Every screen survives and keeps its content from 320x480 to the whole screen."""
+    app = ctx.start(size=SCREEN, fit_window=False)
+    app.find(role="button", name="Einloggen", timeout=20)
+    sweep(ctx, "login-sheet-never-opened", dict(role="button", name="Einloggen"))
+
+    app.click(app.find(role="button", name="Server-Umgebung"))
+    app.find(role="button", name="Produktiv")
+    sweep(ctx, "login-sheet-open", dict(role="button", name="Produktiv"))
+    app.click(app.find(role="button", name="Produktiv"))
+    app.wait_gone(role="button", name="Produktiv")
+    sweep(ctx, "login-sheet-closed", dict(role="button", name="Einloggen"))
+
+    app.click(app.find(role="button", name="App Info"))
+    app.find(role="button", name="Zum Impressum")
+    sweep(ctx, "app-info-pushed", dict(role="button", name="Zum Impressum"))
+    app.click(app.find(role="button", name="Back"))
+    app.find(role="button", name="Einloggen")
+
+    sign_in(app, TFA_EMAIL, TFA_PASSWORD)
+    app.find(role="field", name="Zwei-Faktor Code", timeout=15)
+    sweep(ctx, "two-factor", dict(role="field", name="Zwei-Faktor Code"))
+    app.click(app.find(role="button", name="Zurück"))
+
+    app.type_text(app.find(role="field", name="E-Mail"), EMAIL, clear=True)
+    app.type_text(app.find(role="password", name="Passwort"), PASSWORD + "\n", clear=True)
+    wait_menu(app)
+    sweep(ctx, "checkin-scan-field", dict(role="field", name="Scanner Input"))
+
+    app.type_text(scan_field(app), ctx.server.ticket(MULTI_A) + "\n", clear=True)
+    app.find(role="check box", name=re.compile("Hauptgast: Jürgen Müller"), timeout=15)
+    sweep(ctx, "checkin-guest-list", dict(role="button", name="Alle Auschecken"))
+
+    app.type_text(scan_field(app), ctx.server.ticket(UNKNOWN) + "\n", clear=True)
+    app.find(role="label", text="Fehler!", timeout=15)
+    sweep(ctx, "checkin-failure", dict(role="button", name="Nächsten Gast scannen"))
+    app.click(app.find(role="button", name="Nächsten Gast scannen"))
+
+    app.type_text(scan_field(app), ctx.server.ticket(SINGLE_PDF) + "\n", clear=True)
+    app.find(role="label", text="Erfolg!", timeout=15)
+    sweep(ctx, "checkin-success", dict(role="button", name="Namenschild drucken"))
+
+    app.click(app.find(role="button", name="Namenschild drucken"))
+    cancel = app.find(role="button", name="Cancel", timeout=20)
+    sweep(ctx, "print-dialog", dict(role="button", name="Cancel"))
+    app.click(app.find(role="button", name="Cancel"))
+    app.wait_gone(role="button", name="Cancel", timeout=10)
+    del cancel
+
+    for name, probe in [("SEARCH", dict(role="field", name="Name, E-Mail, Firma, …")),
+                        ("SETTINGS", dict(role="label", text="Welche Aktion soll ausgeführt werden?")),
+                        ("ACCOUNT", dict(role="button", name="Ausloggen")),
+                        ("APP INFOS", dict(role="button", name="Zum Impressum"))]:
+        tab(app, name)
+        app.find(**probe, timeout=15)
+        sweep(ctx, "tab-" + name.replace(" ", "-").lower(), probe)
+        if name == "SEARCH":
+            app.click(app.find(role="button", name="Jürgen Müller", timeout=15))
+            app.find(role="button", name="Auswahl Einchecken")
+            sweep(ctx, "search-expanded", dict(role="button", name="Auswahl Einchecken"))
+
+
+def focused(app):
+    """(role, text) of the element with the keyboard focus, or None."""
+    for node in app.screen():
+        if "focused" in node["states"]:
+            return node["role"], node["text"]
+    return None
+
+
+def wait_focus(app, role, text, timeout=5):
+    """An empty field is known by its name."""
+    app.wait_until(lambda: focused(app) == (role, text), timeout,
+                   f"keyboard focus on {role} {text!r}")
+
+
+def wedge(app, ticket):
+    """A ticket as a keyboard-wedge scanner types it into whatever has the focus: fast, then
+    Return."""
+    app.type_text(None, ticket + "\n")
+
+
+def test_keyboard_door(ctx):
+    """The door without a mouse: sign in, tickets typed in a row as a scanner types them, a
+    failure acknowledged with Enter, and the next ticket."""
+    app = ctx.start()
+    app.find(role="button", name="Einloggen", timeout=20)
+    app.key("Tab")
+    wait_focus(app, "text", "E-Mail")
+    app.type_text(None, f"{EMAIL}\t{PASSWORD}\n")
+    wait_menu(app)
+    wait_focus(app, "text", "Scanner Input")
+    app.type_delay_ms = 3
+
+    first = ctx.server.ticket(MULTI_A)
+    wedge(app, first)
+    app.find(role="check box", name=re.compile("^Hauptgast: Jürgen Müller"), timeout=15)
+    check(scan_field(app).content == first, "the ticket stays in the field")
+    ctx.shot("first-ticket")
+
+    second = ctx.server.ticket(MULTI_B)
+    wedge(app, second)
+    app.find(role="check box", name=re.compile("^Hauptgast: Klaus Becker"), timeout=15)
+    check(not app.exists(role="check box", name=re.compile("Jürgen Müller")),
+          "the first guest's rows are gone")
+    check(scan_field(app).content == second,
+          f"the second ticket replaced the first: {scan_field(app).content!r}")
+    ctx.shot("second-ticket")
+
+    wedge(app, f"{ctx.server.base}checkin/{UNKNOWN}")
+    app.find(role="label", text="Fehler!", timeout=15)
+    app.find(role="label", text=re.compile(r"Keinen Gast für diese ID gefunden$"))
+    wait_focus(app, "push button", "Nächsten Gast scannen")
+    ctx.shot("failure")
+    app.key("Return")
+    app.wait_gone(role="label", text="Fehler!")
+    wait_focus(app, "text", "Scanner Input")
+    check(scan_field(app).content == "", "the field is empty for the next ticket")
+
+    wedge(app, ctx.server.ticket(SINGLE_PDF))
+    app.find(role="label", text="Erfolg!", timeout=15)
+    wait_focus(app, "text", "Scanner Input")
+    ctx.shot("next-guest-checked-in")
+
+
+TESTS = [test_resize_sweep, test_keyboard_door]
+
+
+# -------------------------------------------------------------------------------- runner ----
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--server", required=True)
+    parser.add_argument("--shots", default=os.environ.get("TALLIVO_SCREENSHOT_DIR", ""),
+                        help="save screenshots of the screens into this folder")
+    parser.add_argument("tests", nargs="*", help="names of the tests to run (default: all)")
+    args = parser.parse_args()
+    if args.shots:
+        os.makedirs(args.shots, exist_ok=True)
+    chosen = [t for t in TESTS if not args.tests or t.__name__ in args.tests]
+    passed = failed = 0
+    for test in chosen:
+        started = time.monotonic()
+        ctx = None
+        ok = False
+        try:
+            ctx = Context(args, test.__name__)
+            test(ctx)
+            ok = True
+        except Exception:
+            traceback.print_exc()
+        finally:
+            if ctx is not None:
+                ctx.close(failed=not ok)
+        print(f"{'PASS' if ok else 'FAIL'} {test.__name__} ({time.monotonic() - started:.1f} s)",
+              flush=True)
+        passed += ok
+        failed += not ok
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed or not chosen else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
