@@ -1,6 +1,7 @@
 #include "escort_info.h"
 
 #include "json_reader.h"
+#include "record_keys.h"
 
 namespace tallivo {
 
@@ -22,16 +23,7 @@ EscortInfo EscortInfo::fromJson(const Json &object) {
     escort.checkedOut = reader.boolean("checkedOut");
     escort.presentDateEntries = reader.listSize("presentDates");
 
-    reader.verify(JsonKind::text,
-                  {"ticketId", "eventChairId", "connectedSeat", "preSelectedTicketId", "position",
-                   "phoneNumber", "company", "salutation", "title", "email", "birthday", "gender",
-                   "covidState", "address", "web", "info", "chairInfo", "testStatus"});
-    reader.verify(JsonKind::boolean, {"hasChanges", "visible"});
-    reader.verify(JsonKind::integer, {"checkinDate", "checkoutDate"});
-    reader.verify(JsonKind::list, {"additionalTickets", "preSelectedAdditionalTicketIds",
-                                   "selectedTimeslotIds", "latestTest"});
-    reader.verify(JsonKind::object, {"selectedAmount", "mainTicket"});
-    reader.verify(JsonKind::any, {"testInfo", "additionalTests"});
+    reader.verify(recordKeys::escort);
     return escort;
 }
 

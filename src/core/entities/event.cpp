@@ -1,6 +1,7 @@
 #include "event.h"
 
 #include "json_reader.h"
+#include "record_keys.h"
 
 namespace tallivo {
 
@@ -14,12 +15,7 @@ Event Event::fromJson(const Json &object) {
     event.useDate = reader.boolean("useDate");
     event.endDate = reader.integer("endDate");
 
-    reader.verify(JsonKind::text, {"internalName", "sortOrder", "eventType"});
-    reader.verify(JsonKind::boolean, {"isPayedEvent", "useLocation"});
-    reader.verify(JsonKind::integer, {"maxVisitor", "startDate", "registrationUntil",
-                                      "registrationFrom", "deletetionDate"});
-    reader.verify(JsonKind::object, {"statistic"});
-    reader.verify(JsonKind::any, {"address", "image", "seatingplan"});
+    reader.verify(recordKeys::event);
     return event;
 }
 

@@ -1,6 +1,7 @@
 #include "guest.h"
 
 #include "json_reader.h"
+#include "record_keys.h"
 
 namespace tallivo {
 
@@ -12,20 +13,7 @@ Guest Guest::fromJson(const Json &object) {
     guest.checkinCount = reader.integer("checkinCount");
     guest.escortPersons = reader.records<EscortInfo>("escortPersons");
     guest.userAccount = reader.record<UserAccount>("userAccount");
-
-    reader.verify(JsonKind::text,
-                  {"created", "lastModified", "confirmedDOI", "delegateEmail", "emailNotifications",
-                   "additionalEmailReceivers", "forceConfirmedReason", "forceConfirmedUser",
-                   "skipWaitingList", "status", "declineType", "eventType", "testStatus",
-                   "ticketOrder", "visitorPresetMax", "invitedMailingId", "publicDeclined",
-                   "internalNote"});
-    reader.verify(JsonKind::boolean,
-                  {"confirmed", "vip", "forceConfirmed", "disableDoi", "invited",
-                   "trackingInvitationLink", "trackingInvitationMailOpened", "visitorPreset"});
-    reader.verify(JsonKind::integer,
-                  {"checkoutCount", "originalCheckinCount", "originalCheckoutCount",
-                   "invitationDate", "invitationMailSentDate", "registerDate", "confirmDate",
-                   "declineDate", "visitorPresetUsed"});
+    reader.verify(recordKeys::guest);
     return guest;
 }
 

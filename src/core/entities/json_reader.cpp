@@ -135,6 +135,13 @@ void JsonReader::verify(JsonKind kind, std::initializer_list<std::string_view> k
         find(key, kind);
 }
 
+void JsonReader::verify(std::span<const KeyGroup> groups) const {
+    for (const KeyGroup &group : groups) {
+        for (std::string_view key : group.keys)
+            find(key, group.kind);
+    }
+}
+
 void JsonReader::throwWrongKind(std::string_view key, JsonKind expected, const Json &value) const {
     throw TypeError(keyPath(m_record, key) + QStringLiteral(": expected ") +
                     QString::fromUtf8(kindName(expected)) + QStringLiteral(", got ") +

@@ -8,11 +8,18 @@
 
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace tallivo {
 
 enum class JsonKind { text, boolean, integer, list, object, any };
+
+// Keys whose values must have one kind.
+struct KeyGroup {
+    JsonKind kind;
+    std::span<const std::string_view> keys;
+};
 
 // Integers are whole numbers without fraction or exponent that fit a qint64; nlohmann keeps
 // non-negative integers unsigned, so those above the signed range must be refused here.
@@ -38,6 +45,7 @@ public:
 
     // Checks the kind of keys whose values are not kept.
     void verify(JsonKind kind, std::initializer_list<std::string_view> keys) const;
+    void verify(std::span<const KeyGroup> groups) const;
 
     // A nested object decoded by Record::fromJson; its TypeError becomes this record's.
     template <typename Record> std::optional<Record> record(std::string_view key) const {

@@ -1,6 +1,7 @@
 #include "user_account.h"
 
 #include "json_reader.h"
+#include "record_keys.h"
 #include "user.h"
 
 namespace tallivo {
@@ -12,10 +13,7 @@ UserAccount UserAccount::fromJson(const Json &object) {
     account.lastName = reader.text("lastName");
     account.email = reader.text("email");
 
-    reader.verify(JsonKind::text,
-                  {"id", "image", "emailInfoErrorText", "company", "userStatus", "covidState"});
-    // An object here, although GuestInfo takes the same key as text.
-    reader.verify(JsonKind::object, {"calucatedLanguage"});
+    reader.verify(recordKeys::account);
     reader.record<User>("user");
     return account;
 }

@@ -1,6 +1,63 @@
 #include "service_request.h"
 
+#include <QStringDecoder>
+
 namespace tallivo {
+
+namespace {
+
+// The charset parameter of a Content-Type, read as HttpResponse::text() reads it.
+QByteArray charsetOf(const QByteArray &contentType) {
+    const QList<QByteArray> parts = contentType.split(';');
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray parameter = parts[i].trimmed();
+        const qsizetype equals = parameter.indexOf('=');
+        if (equals < 0 || parameter.left(equals).trimmed().toLower() != "charset") {
+            continue;
+        }
+        QByteArray value = parameter.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) {
+            value = value.mid(1, value.size() - 2);
+        }
+        return value.trimmed();
+    }
+    return {};
+}
+
+template <typename Record>
+QList<Record> readListing(const HttpResponse &response,
+                          QList<Record> (*decode)(QByteArrayView, ListingEncoding)) {
+    const QByteArray charset = charsetOf(response.headers.value("content-type"));
+    const std::optional<QStringConverter::Encoding> encoding =
+        charset.isEmpty() ? QStringConverter::Latin1
+                          : QStringConverter::encodingForName(charset.constData());
+    if (encoding == QStringConverter::Latin1) {
+        return decode(response.body, ListingEncoding::latin1);
+    }
+    if (encoding == QStringConverter::Utf8) {
+        QByteArrayView bytes(response.body);
+        // Qt's decoder drops one leading byte order mark; the parser skips one more.
+        if (bytes.startsWith("\xEF\xBB\xBF")) {
+            bytes = bytes.sliced(3);
+        }
+        try {
+            return decode(bytes, ListingEncoding::utf8);
+        } catch (const FormatFailure &) {
+            // Bytes that are not UTF-8 never parse; text() names them before any JSON is read.
+            QStringDecoder decoder(charset.constData(), QStringConverter::Flag::Stateless);
+            const QString decoded = decoder.decode(response.body); // decoding is lazy
+            if (decoder.hasError()) {
+                throw FormatFailure(QStringLiteral("The body is not valid %1 text")
+                                        .arg(QString::fromLatin1(charset)));
+            }
+            throw;
+        }
+    }
+    const QByteArray text = response.text().toUtf8();
+    return decode(text, ListingEncoding::utf8);
+}
+
+} // namespace
 
 QUrl endpointUrl(const QString &baseUrl, const QString &path) {
     const QString text = baseUrl + path;
@@ -56,6 +113,14 @@ Json listingItems(const HttpResponse &response) {
         }
     }
     return std::move(*items);
+}
+
+QList<Guest> readGuestListing(const HttpResponse &response) {
+    return readListing(response, &decodeGuestItems);
+}
+
+QList<Event> readEventListing(const HttpResponse &response) {
+    return readListing(response, &decodeEventItems);
 }
 
 } // namespace tallivo

@@ -2,6 +2,7 @@
 
 #include "../entities/failure.h"
 #include "../entities/json.h"
+#include "../entities/listing_decoder.h"
 #include "http_client.h"
 
 #include <QList>
@@ -24,6 +25,8 @@ HttpRequest bearerRequest(QByteArray method, QUrl url, QByteArray contentType,
 // Throws FormatFailure when the body is not JSON text and TypeError when the shape is wrong.
 Json listingItems(const HttpResponse &response);
 
+// Decodes a listing answer through a document of the whole answer. The screens read listings
+// with readGuestListing and readEventListing; this stays as the reference they are held to.
 template <typename Record>
 QList<Record> decodeListing(const HttpResponse &response, Record (*fromJson)(const Json &)) {
     const Json items = listingItems(response);
@@ -34,5 +37,12 @@ QList<Record> decodeListing(const HttpResponse &response, Record (*fromJson)(con
     }
     return records;
 }
+
+// Read a listing answer straight from the body's bytes, with the rules and failures of
+// decodeListing with Guest::fromJson and Event::fromJson (see decodeGuestItems). The body's charset
+// is chosen as HttpResponse::text() chooses it; UTF-8 and ISO-8859-1 bodies are read without
+// decoding them to a QString first, other charsets through text().
+QList<Guest> readGuestListing(const HttpResponse &response);
+QList<Event> readEventListing(const HttpResponse &response);
 
 } // namespace tallivo

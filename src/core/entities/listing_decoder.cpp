@@ -1,0 +1,646 @@
+#include "listing_decoder.h"
+
+#include "failure.h"
+#include "json.h"
+#include "json_reader.h"
+#include "record_keys.h"
+
+#include <array>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tallivo {
+
+namespace {
+
+// The kind of a value as the parser reports it. Names match those of a document's values.
+enum class Found : quint8 {
+    absent, // missing or null
+    null,
+    text,
+    boolean,
+    integer,
+    wideInteger, // whole, but beyond qint64
+    fraction,    // written with a fraction or an exponent, or beyond the 64-bit range
+    list,
+    object,
+};
+
+const char *foundName(Found found) {
+    switch (found) {
+    case Found::text:
+        return "text";
+    case Found::boolean:
+        return "boolean";
+    case Found::integer:
+        return "integer";
+    case Found::wideInteger:
+        return "integer beyond the 64-bit range";
+    case Found::fraction:
+        return "number with a fraction or an exponent";
+    case Found::list:
+        return "list";
+    case Found::object:
+        return "object";
+    case Found::null:
+        return "null";
+    case Found::absent:
+        break;
+    }
+    return "unknown value";
+}
+
+bool hasKind(Found found, JsonKind kind) {
+    switch (kind) {
+    case JsonKind::text:
+        return found == Found::text;
+    case JsonKind::boolean:
+        return found == Found::boolean;
+    case JsonKind::integer:
+        return found == Found::integer;
+    case JsonKind::list:
+        return found == Found::list;
+    case JsonKind::object:
+        return found == Found::object;
+    case JsonKind::any:
+        return true;
+    }
+    return false;
+}
+
+enum class RecordType : quint8 { guest, escort, account, user, event };
+
+// What becomes of a key's value.
+enum class Use : quint8 {
+    verify,  // only its kind is checked
+    keep,    // a text, boolean or integer kept in the record
+    count,   // a list whose elements are counted
+    record,  // an object decoded as a nested record
+    records, // a list of objects, each decoded as a nested record
+};
+
+struct Field {
+    std::string_view key;
+    JsonKind kind;
+    Use use = Use::verify;
+    RecordType nested = RecordType::user;
+};
+
+struct RecordSpec {
+    RecordType type;
+    const char *name;
+    std::vector<Field> fields; // in the order fromJson checks them: its first failure is reported
+};
+
+std::vector<Field> withVerified(std::vector<Field> fields, std::span<const KeyGroup> groups,
+                                std::vector<Field> after = {}) {
+    for (const KeyGroup &group : groups) {
+        for (std::string_view key : group.keys)
+            fields.push_back({key, group.kind});
+    }
+    fields.insert(fields.end(), after.begin(), after.end());
+    return fields;
+}
+
+const RecordSpec &specOf(RecordType type) {
+    static const std::array<RecordSpec, 5> specs{{
+        {RecordType::guest, "Guest",
+         withVerified({{"id", JsonKind::text, Use::keep},
+                       {"visitorCount", JsonKind::integer, Use::keep},
+                       {"checkinCount", JsonKind::integer, Use::keep},
+                       {"escortPersons", JsonKind::list, Use::records, RecordType::escort},
+                       {"userAccount", JsonKind::object, Use::record, RecordType::account}},
+                      recordKeys::guest)},
+        {RecordType::escort, "EscortInfo",
+         withVerified({{"number", JsonKind::integer, Use::keep},
+                       {"firstName", JsonKind::text, Use::keep},
+                       {"lastName", JsonKind::text, Use::keep},
+                       {"checkedIn", JsonKind::boolean, Use::keep},
+                       {"checkedOut", JsonKind::boolean, Use::keep},
+                       {"presentDates", JsonKind::list, Use::count}},
+                      recordKeys::escort)},
+        {RecordType::account, "UserAccount",
+         withVerified({{"firstName", JsonKind::text, Use::keep},
+                       {"lastName", JsonKind::text, Use::keep},
+                       {"email", JsonKind::text, Use::keep}},
+                      recordKeys::account,
+                      {{"user", JsonKind::object, Use::record, RecordType::user}})},
+        {RecordType::user, "User", withVerified({}, recordKeys::user)},
+        {RecordType::event, "Event",
+         withVerified({{"id", JsonKind::text, Use::keep},
+                       {"displayName", JsonKind::text, Use::keep},
+                       {"status", JsonKind::text, Use::keep},
+                       {"visibility", JsonKind::text, Use::keep},
+                       {"useDate", JsonKind::boolean, Use::keep},
+                       {"endDate", JsonKind::integer, Use::keep}},
+                      recordKeys::event)},
+    }};
+    return specs[std::size_t(type)];
+}
+
+// The last value seen under one known key of the object being read.
+struct Slot {
+    Found found = Found::absent;
+    bool boolean = false;
+    qint64 integer = 0; // the value, or the number of elements counted
+    QString text;
+    QString failure; // a nested record's failure, with this key's path; empty when none
+    QList<EscortInfo> escorts;
+    UserAccount account;
+};
+
+enum class FrameType : quint8 { top, items, record, recordList, countList };
+
+// One open container that matters; those that do not are skipped by counting their depth.
+struct Frame {
+    FrameType type = FrameType::top;
+    const RecordSpec *spec = nullptr; // record: its own; recordList: its elements'
+    std::vector<Slot> held;           // record: one per field of spec
+    int field = -1;                   // record: the field of the pending key, -1 when unknown
+    qint64 index = 0;                 // recordList: elements begun; countList: elements counted
+    bool failed = false;              // recordList: an element failed, the rest need no reading
+};
+
+// The deepest chain of frames: the answer, items, a guest, its escorts, an escort, its dates.
+constexpr std::size_t maxFrames = 6;
+
+QString keyPath(const RecordSpec &spec, std::string_view key) {
+    return QString::fromUtf8(spec.name) + u'.' +
+           QString::fromUtf8(key.data(), qsizetype(key.size()));
+}
+
+const char *kindName(JsonKind kind) {
+    switch (kind) {
+    case JsonKind::text:
+        return "text";
+    case JsonKind::boolean:
+        return "boolean";
+    case JsonKind::integer:
+        return "integer";
+    case JsonKind::list:
+        return "list";
+    case JsonKind::object:
+        return "object";
+    case JsonKind::any:
+        break;
+    }
+    return "any value";
+}
+
+std::optional<QString> keptText(Slot &slot) {
+    if (slot.found != Found::text)
+        return std::nullopt;
+    return std::move(slot.text);
+}
+
+std::optional<qint64> keptInteger(const Slot &slot) {
+    if (slot.found != Found::integer)
+        return std::nullopt;
+    return slot.integer;
+}
+
+std::optional<bool> keptBoolean(const Slot &slot) {
+    if (slot.found != Found::boolean)
+        return std::nullopt;
+    return slot.boolean;
+}
+
+// The SAX handler. It never throws for a wrong kind: a failure found early is kept until the
+// parser has read the whole text, because a text that turns out not to be JSON fails as such, and
+// a later repetition of `items` replaces the list that failed.
+template <typename Record> class ListingReader {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    explicit ListingReader(RecordType itemType)
+        : m_itemSpec(&specOf(itemType)) {
+        m_frames.resize(maxFrames);
+    }
+
+    bool null() { return scalar(Found::null); }
+    bool boolean(bool value) {
+        m_boolean = value;
+        return scalar(Found::boolean);
+    }
+    bool number_integer(number_integer_t value) {
+        m_integer = value;
+        return scalar(Found::integer);
+    }
+    bool number_unsigned(number_unsigned_t value) {
+        if (value > number_unsigned_t(std::numeric_limits<qint64>::max()))
+            return scalar(Found::wideInteger);
+        m_integer = qint64(value);
+        return scalar(Found::integer);
+    }
+    bool number_float(number_float_t, const string_t &) { return scalar(Found::fraction); }
+    bool string(string_t &value) {
+        m_string = &value;
+        return scalar(Found::text);
+    }
+    bool binary(binary_t &) { return scalar(Found::object); } // JSON text has none
+    bool start_object(std::size_t) { return open(Found::object); }
+    bool start_array(std::size_t) { return open(Found::list); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(string_t &key) {
+        if (m_skipDepth > 0)
+            return true;
+        Frame &frame = m_frames[m_depth - 1];
+        if (frame.type == FrameType::top) {
+            m_itemsKey = key == "items";
+        } else {
+            frame.field = -1;
+            const std::vector<Field> &fields = frame.spec->fields;
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                if (fields[i].key == key) {
+                    frame.field = int(i);
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &error) {
+        if (dynamic_cast<const Json::out_of_range *>(&error))
+            m_syntax = QStringLiteral("The answer holds a number too large to be read");
+        else if (dynamic_cast<const Json::parse_error *>(&error))
+            m_syntax = QStringLiteral("The answer is not JSON");
+        else
+            m_syntax = QStringLiteral("The answer cannot be read as JSON");
+        return false;
+    }
+
+    // The records, or the failure the document's decoding reports for this answer.
+    QList<Record> result(bool parsed) {
+        if (!parsed || !m_syntax.isEmpty())
+            throw FormatFailure(m_syntax.isEmpty() ? QStringLiteral("The answer is not JSON")
+                                                   : m_syntax);
+        if (!m_rootObject)
+            throw TypeError(QStringLiteral("The answer is not an object"));
+        if (m_items != Found::list)
+            throw TypeError(QStringLiteral("items: not a list"));
+        if (m_strayElement)
+            throw TypeError(QStringLiteral("items: an element is not an object"));
+        if (!m_recordFailure.isEmpty())
+            throw TypeError(m_recordFailure);
+        return std::move(m_records);
+    }
+
+private:
+    bool scalar(Found found) {
+        if (m_skipDepth == 0)
+            place(found);
+        return true;
+    }
+
+    bool open(Found found) {
+        if (m_skipDepth > 0 || !place(found))
+            ++m_skipDepth;
+        return true;
+    }
+
+    bool close() {
+        if (m_skipDepth > 0) {
+            --m_skipDepth;
+            return true;
+        }
+        finish();
+        return true;
+    }
+
+    Frame &push(FrameType type, const RecordSpec *spec) {
+        Q_ASSERT(m_depth < maxFrames);
+        Frame &frame = m_frames[m_depth++];
+        frame.type = type;
+        frame.spec = spec;
+        frame.field = -1;
+        frame.index = 0;
+        frame.failed = false;
+        if (type == FrameType::record) {
+            frame.held.resize(spec->fields.size());
+            for (Slot &slot : frame.held)
+                slot.found = Found::absent;
+        }
+        return frame;
+    }
+
+    // Takes a value at the current place; returns whether a container was entered (otherwise it
+    // is skipped).
+    bool place(Found found) {
+        if (m_depth == 0) {
+            if (found != Found::object)
+                return false;
+            m_rootObject = true;
+            push(FrameType::top, nullptr);
+            return true;
+        }
+        Frame &frame = m_frames[m_depth - 1];
+        switch (frame.type) {
+        case FrameType::top:
+            if (!m_itemsKey)
+                return false;
+            m_items = found;
+            m_records.clear();
+            m_strayElement = false;
+            m_recordFailure.clear();
+            if (found != Found::list)
+                return false;
+            push(FrameType::items, nullptr);
+            return true;
+        case FrameType::items:
+            if (found != Found::object) {
+                m_strayElement = true;
+                return false;
+            }
+            // Once the answer fails, records need no building; its shape is still checked.
+            if (m_strayElement || !m_recordFailure.isEmpty())
+                return false;
+            push(FrameType::record, m_itemSpec);
+            return true;
+        case FrameType::record:
+            return placeField(frame, found);
+        case FrameType::recordList:
+            return placeElement(frame, found);
+        case FrameType::countList:
+            ++frame.index;
+            return false;
+        }
+        return false;
+    }
+
+    bool placeField(Frame &frame, Found found) {
+        if (frame.field < 0)
+            return false;
+        const Field &field = frame.spec->fields[std::size_t(frame.field)];
+        Slot &slot = frame.held[std::size_t(frame.field)];
+        slot.failure.clear();
+        if (found == Found::null) {
+            slot.found = Found::absent;
+            return false;
+        }
+        slot.found = found;
+        if (!hasKind(found, field.kind))
+            return false;
+        switch (field.use) {
+        case Use::verify:
+            return false;
+        case Use::keep:
+            if (found == Found::text)
+                slot.text = QString::fromUtf8(m_string->data(), qsizetype(m_string->size()));
+            else if (found == Found::integer)
+                slot.integer = m_integer;
+            else
+                slot.boolean = m_boolean;
+            return false;
+        case Use::count:
+            push(FrameType::countList, nullptr);
+            return true;
+        case Use::record:
+            slot.account = UserAccount{};
+            push(FrameType::record, &specOf(field.nested));
+            return true;
+        case Use::records:
+            slot.escorts.clear();
+            push(FrameType::recordList, &specOf(field.nested));
+            return true;
+        }
+        return false;
+    }
+
+    bool placeElement(Frame &list, Found found) {
+        const qint64 index = list.index++;
+        if (list.failed)
+            return false;
+        if (found == Found::object) {
+            push(FrameType::record, list.spec);
+            return true;
+        }
+        list.failed = true;
+        Frame &owner = m_frames[m_depth - 2];
+        Slot &slot = owner.held[std::size_t(owner.field)];
+        slot.failure = keyPath(*owner.spec, owner.spec->fields[std::size_t(owner.field)].key) +
+                       u'[' + QString::number(index) + QStringLiteral("]: expected object, got ") +
+                       QString::fromUtf8(foundName(found));
+        return false;
+    }
+
+    void finish() {
+        Frame &frame = m_frames[--m_depth];
+        switch (frame.type) {
+        case FrameType::top:
+        case FrameType::items:
+        case FrameType::recordList:
+            return;
+        case FrameType::countList: {
+            Frame &owner = m_frames[m_depth - 1];
+            owner.held[std::size_t(owner.field)].integer = frame.index;
+            return;
+        }
+        case FrameType::record:
+            finishRecord(frame);
+            return;
+        }
+    }
+
+    // The first failure in the order fromJson checks the keys; empty when the record decodes.
+    static QString failureOf(const Frame &frame) {
+        const std::vector<Field> &fields = frame.spec->fields;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const Slot &slot = frame.held[i];
+            if (slot.found == Found::absent)
+                continue;
+            if (!hasKind(slot.found, fields[i].kind)) {
+                return keyPath(*frame.spec, fields[i].key) + QStringLiteral(": expected ") +
+                       QString::fromUtf8(kindName(fields[i].kind)) + QStringLiteral(", got ") +
+                       QString::fromUtf8(foundName(slot.found));
+            }
+            if (!slot.failure.isEmpty())
+                return slot.failure;
+        }
+        return {};
+    }
+
+    void finishRecord(Frame &frame) {
+        const QString failure = failureOf(frame);
+        Frame &parent = m_frames[m_depth - 1];
+        if (parent.type == FrameType::items) {
+            if (!failure.isEmpty())
+                m_recordFailure = failure;
+            else
+                m_records.append(build(frame));
+            return;
+        }
+        if (parent.type == FrameType::recordList) {
+            Frame &owner = m_frames[m_depth - 2];
+            Slot &slot = owner.held[std::size_t(owner.field)];
+            if (!failure.isEmpty()) {
+                parent.failed = true;
+                slot.failure =
+                    keyPath(*owner.spec, owner.spec->fields[std::size_t(owner.field)].key) + u'[' +
+                    QString::number(parent.index - 1) + QStringLiteral("]: ") + failure;
+            } else {
+                slot.escorts.append(buildEscort(frame));
+            }
+            return;
+        }
+        // A nested object under a key: the account of a guest or the user of an account.
+        Slot &slot = parent.held[std::size_t(parent.field)];
+        if (!failure.isEmpty()) {
+            slot.failure =
+                keyPath(*parent.spec, parent.spec->fields[std::size_t(parent.field)].key) +
+                QStringLiteral(": ") + failure;
+        } else if (frame.spec->type == RecordType::account) {
+            slot.account = buildAccount(frame);
+        }
+    }
+
+    Record build(Frame &frame) {
+        if constexpr (std::is_same_v<Record, Guest>)
+            return buildGuest(frame);
+        else
+            return buildEvent(frame);
+    }
+
+    static Guest buildGuest(Frame &frame) {
+        std::vector<Slot> &s = frame.held;
+        Guest guest;
+        guest.id = keptText(s[0]);
+        guest.visitorCount = keptInteger(s[1]);
+        guest.checkinCount = keptInteger(s[2]);
+        if (s[3].found == Found::list)
+            guest.escortPersons = std::move(s[3].escorts);
+        if (s[4].found == Found::object)
+            guest.userAccount = std::move(s[4].account);
+        return guest;
+    }
+
+    static EscortInfo buildEscort(Frame &frame) {
+        std::vector<Slot> &s = frame.held;
+        EscortInfo escort;
+        escort.number = keptInteger(s[0]);
+        escort.firstName = keptText(s[1]);
+        escort.lastName = keptText(s[2]);
+        escort.checkedIn = keptBoolean(s[3]);
+        escort.checkedOut = keptBoolean(s[4]);
+        if (s[5].found == Found::list)
+            escort.presentDateEntries = s[5].integer;
+        return escort;
+    }
+
+    static UserAccount buildAccount(Frame &frame) {
+        std::vector<Slot> &s = frame.held;
+        UserAccount account;
+        account.firstName = keptText(s[0]);
+        account.lastName = keptText(s[1]);
+        account.email = keptText(s[2]);
+        return account;
+    }
+
+    static Event buildEvent(Frame &frame) {
+        std::vector<Slot> &s = frame.held;
+        Event event;
+        event.id = keptText(s[0]);
+        event.displayName = keptText(s[1]);
+        event.status = keptText(s[2]);
+        event.visibility = keptText(s[3]);
+        event.useDate = keptBoolean(s[4]);
+        event.endDate = keptInteger(s[5]);
+        return event;
+    }
+
+    const RecordSpec *m_itemSpec;
+    std::vector<Frame> m_frames;
+    std::size_t m_depth = 0;
+    std::size_t m_skipDepth = 0;
+
+    // The scalar being placed.
+    bool m_boolean = false;
+    qint64 m_integer = 0;
+    const string_t *m_string = nullptr;
+
+    bool m_rootObject = false;
+    bool m_itemsKey = false;
+    Found m_items = Found::absent;
+    bool m_strayElement = false;
+    QString m_recordFailure;
+    QList<Record> m_records;
+    QString m_syntax;
+};
+
+// Presents Latin-1 bytes to the parser as the UTF-8 text they stand for, without a copy.
+class Latin1AsUtf8 {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char *;
+    using reference = char;
+
+    Latin1AsUtf8() = default;
+    explicit Latin1AsUtf8(const char *at)
+        : m_at(at) {}
+
+    char operator*() const {
+        const auto byte = static_cast<unsigned char>(*m_at);
+        if (byte < 0x80)
+            return char(byte);
+        return char(m_second ? 0x80 | (byte & 0x3F) : 0xC0 | (byte >> 6));
+    }
+    Latin1AsUtf8 &operator++() {
+        if (static_cast<unsigned char>(*m_at) >= 0x80 && !m_second) {
+            m_second = true;
+        } else {
+            m_second = false;
+            ++m_at;
+        }
+        return *this;
+    }
+    Latin1AsUtf8 operator++(int) {
+        Latin1AsUtf8 before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const Latin1AsUtf8 &) const = default;
+
+private:
+    const char *m_at = nullptr;
+    bool m_second = false;
+};
+
+template <typename Record>
+QList<Record> decodeItems(QByteArrayView body, ListingEncoding encoding, RecordType type) {
+    ListingReader<Record> reader(type);
+    const char *begin = body.data();
+    const char *end = begin + body.size();
+    if (!begin) // an empty view may have no data; the parser still needs a range
+        begin = end = "";
+    bool parsed = false;
+    if (encoding == ListingEncoding::utf8)
+        parsed = Json::sax_parse(begin, end, &reader);
+    else
+        parsed = Json::sax_parse(Latin1AsUtf8(begin), Latin1AsUtf8(end), &reader);
+    return reader.result(parsed);
+}
+
+} // namespace
+
+QList<Guest> decodeGuestItems(QByteArrayView body, ListingEncoding encoding) {
+    return decodeItems<Guest>(body, encoding, RecordType::guest);
+}
+
+QList<Event> decodeEventItems(QByteArrayView body, ListingEncoding encoding) {
+    return decodeItems<Event>(body, encoding, RecordType::event);
+}
+
+} // namespace tallivo
