@@ -71,6 +71,12 @@ private slots:
     void responseHeaders();
     void transportFailures_data();
     void transportFailures();
+    void sentOnce_data();
+    void sentOnce();
+    void idleConnectionClosedByServer();
+    void redirectSendsTheBodyOnce();
+    void pathSentUnchanged_data();
+    void pathSentUnchanged();
     void serviceDeletedWhilePending();
 
 private:
@@ -549,6 +555,126 @@ void TestHttpWire::transportFailures() {
     }
     QCOMPARE(caught, kind);
     QCOMPARE(m_server.requests().size(), failure == QLatin1String("drop") ? 1 : 0);
+}
+
+void TestHttpWire::sentOnce_data() {
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("fault");
+
+    const Call token = [](ServiceContext c) {
+        awaitTask(AuthService(c).sendManagerPwAuthRequest(accountEmail, accountPassword, {}));
+    };
+    const Call checkIn = [](ServiceContext c) {
+        awaitTask(CheckInService(c).checkInOutVisitor(QStringLiteral("Q7XK2M9P"),
+                                                      {CheckInOutGuest::forMainGuest()}, {}));
+    };
+    const Call lookup = [](ServiceContext c) {
+        awaitTask(CheckInService(c).sendVisitorInfoRequest(QStringLiteral("Q7XK2M9P")));
+    };
+    const QList<std::tuple<const char *, Call, QByteArray>> calls = {
+        {"token POST", token, "auth/oauth/token"},
+        {"check-in POST", checkIn, "apiExtern/events/visitors/Q7XK2M9P/checkInOut"},
+        {"visitor GET", lookup, "apiExtern/events/visitors/Q7XK2M9P/checkin"}};
+    for (const auto &[name, call, path] : calls) {
+        for (const char *fault :
+             {"dropped once", "dropped always", "applied, then dropped", "answer cut short"}) {
+            QTest::addRow("%s, %s", name, fault) << call << path << QString::fromLatin1(fault);
+        }
+    }
+}
+
+// A connection that closes before the whole answer is there fails that one request; the network
+// stack must not send it again, whatever the method.
+void TestHttpWire::sentOnce() {
+    QFETCH(Call, call);
+    QFETCH(QByteArray, path);
+    QFETCH(QString, fault);
+
+    issueAccessToken();
+    m_server.clearRequests();
+    if (fault == QLatin1String("dropped once")) {
+        m_server.dropNextOnce(path);
+    } else if (fault == QLatin1String("dropped always")) {
+        m_server.dropAlways(path);
+    } else if (fault == QLatin1String("applied, then dropped")) {
+        m_server.applyThenDropNextOnce(path);
+    } else {
+        m_server.truncateNextOnce(path);
+    }
+    QVERIFY_THROWS_EXCEPTION(AnswerLostFailure, call(m_store->context(m_http.get())));
+    // Resends would follow at once; give them the chance to show.
+    QTest::qWait(100);
+    m_server.clearFaults();
+    QCOMPARE(m_server.requests().size(), 1);
+    QCOMPARE(m_server.requests().first().path, "/" + path);
+}
+
+// The connection stays persistent, and a request after the server closed an idle one goes out on
+// a new connection at the first try.
+void TestHttpWire::idleConnectionClosedByServer() {
+    issueAccessToken();
+    const ServiceContext context = m_store->context(m_http.get());
+    m_server.setIdleTimeout(150);
+    awaitTask(EventService(context).getEvents());
+    awaitTask(CheckInService(context).sendVisitorInfoRequest(QStringLiteral("Q7XK2M9P")));
+    QTest::qWait(500);
+    awaitTask(EventService(context).getEvents());
+    QTest::qWait(500);
+    QCOMPARE(awaitTask(CheckInService(context).sendVisitorInfoRequest(QStringLiteral("Q7XK2M9P")))
+                 .statusCode,
+             200);
+    m_server.setIdleTimeout(0);
+
+    const QList<RecordedRequest> requests = m_server.requests();
+    QCOMPARE(requests.size(), 4);
+    QCOMPARE(requests[1].connection, requests[0].connection);
+    QVERIFY(requests[2].connection != requests[1].connection);
+    QVERIFY(requests[3].connection != requests[2].connection);
+}
+
+// A 307 asks for the same request at another address: that is sent, with its body, once.
+void TestHttpWire::redirectSendsTheBodyOnce() {
+    m_server.respondNextOnce("auth/oauth/token", 307, {},
+                             {{"Location", "/test/auth/oauth/token"}, {"Content-Length", "0"}});
+    const HttpResponse response = awaitTask(
+        AuthService(m_store->context(m_http.get())).sendTokenRefreshRequest(QStringLiteral("r")));
+    QCOMPARE(response.statusCode, 400);
+    const QList<RecordedRequest> requests = m_server.requests();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests[1].path, "/test/auth/oauth/token");
+    QCOMPARE(requests[1].body, requests[0].body);
+    QCOMPARE(requests[1].body, "refresh_token=r&scope=app&grant_type=refresh_token");
+}
+
+void TestHttpWire::pathSentUnchanged_data() {
+    QTest::addColumn<QString>("path"); // appended to the base URL, which ends in "/"
+    QTest::addColumn<QByteArray>("sent");
+
+    QTest::newRow("leading slash: doubled")
+        << QStringLiteral("/labels/x.pdf") << QByteArray("//labels/x.pdf");
+    QTest::newRow("two leading slashes") << QStringLiteral("//a") << QByteArray("///a");
+    QTest::newRow("doubled inside") << QStringLiteral("a//b/") << QByteArray("/a//b/");
+    QTest::newRow("plain") << QStringLiteral("labels/x.pdf") << QByteArray("/labels/x.pdf");
+    QTest::newRow("dot segment") << QStringLiteral("/a/./b") << QByteArray();
+    QTest::newRow("dot-dot segment") << QStringLiteral("a/../b") << QByteArray();
+}
+
+// The address is requested as given; what the network stack would alter is not sent at all.
+void TestHttpWire::pathSentUnchanged() {
+    QFETCH(QString, path);
+    QFETCH(QByteArray, sent);
+
+    HttpRequest request;
+    request.method = "GET";
+    request.url = QUrl(m_server.baseUrl().toString() + path);
+    if (sent.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(InvalidRequestFailure, awaitTask(m_http->send(request)));
+        QCOMPARE(m_server.requests().size(), 0);
+        return;
+    }
+    QCOMPARE(awaitTask(m_http->send(request)).statusCode, 404);
+    QCOMPARE(onlyRequest().path, sent);
 }
 
 void TestHttpWire::serviceDeletedWhilePending() {

@@ -14,6 +14,9 @@
 #include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -98,16 +101,77 @@ QString randomToken() {
         bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
+// Qt's request parser reads a request target that begins with "//" as an authority and a path, so
+// its first segment is gone before any handler sees it. The tap reads the request lines from the
+// bytes as they arrive, before the parser takes them, and hands the targets out in order. It
+// relies on the parser taking all bytes at hand, which holds as long as the client waits for each
+// answer before the next request (no pipelining), as Qt's clients do.
+class RequestLineTap : public QObject {
+public:
+    static void attach(QTcpSocket *socket) { new RequestLineTap(socket); }
+    // The target of the request that the parser has just handed over; empty when unknown.
+    static QByteArray takeTarget(QTcpSocket *socket) {
+        for (QObject *child : socket->children()) {
+            if (auto *tap = dynamic_cast<RequestLineTap *>(child))
+                return tap->m_targets.isEmpty() ? QByteArray() : tap->m_targets.takeFirst();
+        }
+        return {};
+    }
+
+private:
+    explicit RequestLineTap(QTcpSocket *socket)
+        : QObject(socket) {
+        connect(socket, &QIODevice::readyRead, this, [this, socket] { peek(socket); });
+    }
+    void peek(QTcpSocket *socket) {
+        const QByteArray buffered = socket->peek(socket->bytesAvailable());
+        feed(QByteArrayView(buffered).sliced(qMin(m_seen, buffered.size())));
+        m_seen = buffered.size();
+        // After the parser's own slot has taken what it reads.
+        QMetaObject::invokeMethod(
+            this, [this, socket] { m_seen = socket->bytesAvailable(); }, Qt::QueuedConnection);
+    }
+    void feed(QByteArrayView data) {
+        for (const char c : data) {
+            if (m_bodyLeft > 0) {
+                --m_bodyLeft;
+                continue;
+            }
+            m_head.append(c);
+            if (m_head == "\r\n" || m_head == "\n") { // blank lines between requests
+                m_head.clear();
+            } else if (m_head.endsWith("\r\n\r\n") || m_head.endsWith("\n\n")) {
+                const QList<QByteArray> lines = m_head.split('\n');
+                const QList<QByteArray> parts = lines.first().trimmed().split(' ');
+                m_targets.append(parts.value(1));
+                for (const QByteArray &line : lines) {
+                    const qsizetype colon = line.indexOf(':');
+                    if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length")
+                        m_bodyLeft = line.mid(colon + 1).trimmed().toLongLong();
+                }
+                m_head.clear();
+            }
+        }
+    }
+
+    QByteArray m_head;
+    qint64 m_bodyLeft = 0;
+    qsizetype m_seen = 0;
+    QByteArrayList m_targets;
+};
+
 // Answers every request itself: the path must be seen exactly as sent, before any routing.
 class HttpFrontend : public QAbstractHttpServer {
 public:
-    // The request and the number of its connection (counted from 1 in the order of arrival).
-    std::function<Reply(const QHttpServerRequest &, quint64)> handler;
+    // The request, its target as sent (empty when unknown) and the number of its connection
+    // (counted from 1 in the order of arrival).
+    std::function<Reply(const QHttpServerRequest &, const QByteArray &, quint64)> handler;
     int idleTimeoutMs = 0;
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override {
-        const Reply reply = handler(request, connectionOf(socket));
+        const Reply reply =
+            handler(request, RequestLineTap::takeTarget(socket), connectionOf(socket));
         if (reply.drop) {
             socket->abort();
             return true;
@@ -213,7 +277,7 @@ struct DemoServer::Private {
     std::map<QString, std::shared_ptr<Grant>> byAccess;
     std::map<QString, std::shared_ptr<Grant>> byRefresh;
 
-    Reply handle(const QHttpServerRequest &request, quint64 connection);
+    Reply handle(const QHttpServerRequest &request, const QByteArray &target, quint64 connection);
     Reply route(Environment &env, const QByteArray &method, const QByteArray &path,
                 const RecordedRequest &request);
     Reply token(Environment &env, const RecordedRequest &request);
@@ -228,12 +292,20 @@ struct DemoServer::Private {
     Reply badge(Environment &env, const Registration &registration);
 };
 
-Reply DemoServer::Private::handle(const QHttpServerRequest &request, quint64 connection) {
+Reply DemoServer::Private::handle(const QHttpServerRequest &request, const QByteArray &target,
+                                  quint64 connection) {
     RecordedRequest recorded;
     recorded.connection = connection;
     recorded.method = methodName(request.method());
-    recorded.path = request.url().path(QUrl::FullyEncoded).toUtf8();
-    recorded.query = request.url().query(QUrl::FullyEncoded).toUtf8();
+    if (target.startsWith('/')) {
+        const QByteArray withoutFragment = target.split('#').first();
+        const qsizetype question = withoutFragment.indexOf('?');
+        recorded.path = question < 0 ? withoutFragment : withoutFragment.left(question);
+        recorded.query = question < 0 ? QByteArray() : withoutFragment.mid(question + 1);
+    } else {
+        recorded.path = request.url().path(QUrl::FullyEncoded).toUtf8();
+        recorded.query = request.url().query(QUrl::FullyEncoded).toUtf8();
+    }
     recorded.headers = request.headers();
     recorded.body = request.body();
     requests.append(recorded);
@@ -491,8 +563,9 @@ DemoServer::DemoServer(DemoServerOptions options, QObject *parent)
         d->seedError = QString::fromUtf8(error.what());
         std::fprintf(stderr, "demo server: %s\n", error.what());
     }
-    d->frontend.handler = [this](const QHttpServerRequest &request, quint64 connection) {
-        return d->handle(request, connection);
+    d->frontend.handler = [this](const QHttpServerRequest &request, const QByteArray &target,
+                                 quint64 connection) {
+        return d->handle(request, target, connection);
     };
 }
 
@@ -519,6 +592,11 @@ bool DemoServer::start(quint16 port) {
     if (d->port == 0) {
         std::fprintf(stderr, "demo server: cannot listen on 127.0.0.1:%u\n", unsigned(port));
         return false;
+    }
+    for (QTcpServer *server : d->frontend.servers()) {
+        if (auto *tls = qobject_cast<QSslServer *>(server))
+            QObject::connect(tls, &QSslServer::startedEncryptionHandshake, tls,
+                             [](QSslSocket *socket) { RequestLineTap::attach(socket); });
     }
     return true;
 }

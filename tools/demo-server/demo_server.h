@@ -14,8 +14,7 @@ namespace tallivo::demo {
 // One request as the server received it.
 struct RecordedRequest {
     QByteArray method; // "GET", "POST"
-    // As sent, percent-encoding kept, without query. Qt's request parser normalises it the way
-    // QUrl does (hex digits upper case, "%7E" read as "~"), which is also how Qt clients send it.
+    // Exactly as sent (a doubled slash and percent-encoding kept), without query.
     QByteArray path;
     QByteArray query;                             // without "?"
     QList<QPair<QByteArray, QByteArray>> headers; // as received (names as sent)
