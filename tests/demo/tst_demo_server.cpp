@@ -397,6 +397,11 @@ private slots:
         QTest::newRow("PDF") << "Q7XK2M9P" << QByteArray("%PDF");
         QTest::newRow("page instead of badge") << "B9CZ4L7D" << QByteArray("<!doctype html>");
         QTest::newRow("no badge") << "K6VB9M4Q" << QByteArray();
+        QTest::newRow("page in capitals") << "UPPER001" << QByteArray("<!DOCTYPE html>");
+        QTest::newRow("no readable PDF") << "JUNK0001" << QByteArray("%PDX");
+        // Fetched by the program's own client (tst_http_wire, the badge tests): Qt's network
+        // access would drop one slash of the address.
+        QTest::newRow("label path with a leading slash") << "SLASH001" << QByteArray("/media/");
     }
 
     void badges() {
@@ -411,6 +416,10 @@ private slots:
             return;
         const QString path =
             QString::fromStdString(answer["labelAsset"]["defaultImagePath"].get<std::string>());
+        if (path.startsWith(u'/')) {
+            QVERIFY(path.startsWith(QString::fromLatin1(start)));
+            return;
+        }
         const Response badge = send("GET", server->baseUrl().toString() + path, {});
         QCOMPARE(badge.status, 200);
         QVERIFY2(badge.body.startsWith(start), badge.body.left(40).constData());

@@ -102,4 +102,16 @@ QByteArray noBadgePage() {
                              "ist kein Namensschild hinterlegt.</p></body>\n</html>\n");
 }
 
+QByteArray upperCasePage() {
+    return QByteArrayLiteral(
+        "<!DOCTYPE html>\n<HTML LANG=\"de\">\n<HEAD><TITLE>Fehler</TITLE></HEAD>\n"
+        "<BODY><P>Das Namensschild wird gerade erstellt.</P></BODY>\n"
+        "</HTML>\n");
+}
+
+QByteArray notAPdf() {
+    return QByteArrayLiteral("%PDX-0.0\n\x89\x01\x02 Namensschild nicht lesbar \xff\xfe\x00\x13"
+                             "\n%%EOF\n");
+}
+
 } // namespace tallivo::demo

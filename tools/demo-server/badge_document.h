@@ -18,5 +18,9 @@ QByteArray badgePdf(const BadgeContent &content);
 
 // The page a server sends where it has no badge to give.
 QByteArray noBadgePage();
+// A page like it whose document type is written in capitals only (no lower-case "doctype").
+QByteArray upperCasePage();
+// Bytes sent as a PDF that no PDF reader opens, without the word "doctype".
+QByteArray notAPdf();
 
 } // namespace tallivo::demo

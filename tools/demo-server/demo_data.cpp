@@ -78,6 +78,12 @@ BadgeKind badgeKind(const QString &name) {
         return BadgeKind::Pdf;
     if (name == u"html")
         return BadgeKind::HtmlPage;
+    if (name == u"pdf-rooted-path")
+        return BadgeKind::PdfRootedPath;
+    if (name == u"html-upper-case")
+        return BadgeKind::UpperCasePage;
+    if (name == u"not-a-pdf")
+        return BadgeKind::NotAPdf;
     if (name.isEmpty() || name == u"none")
         return BadgeKind::None;
     throw std::runtime_error("seed: unknown badge kind " + name.toStdString());
@@ -174,6 +180,8 @@ Environment Environment::fromSeed(const Json &seed, const QString &name, qint64 
                     .left(24);
             registration.badgePath =
                 QStringLiteral("media/badges/%1/namensschild.pdf").arg(QString::fromLatin1(key));
+            if (registration.badge == BadgeKind::PdfRootedPath)
+                registration.badgePath.prepend(u'/');
         }
         registration.registerDate = now - (12 + index % 17) * msPerDay - index * 3 * msPerMinute;
         registration.lastModified = registration.registerDate + (index % 5) * msPerDay;

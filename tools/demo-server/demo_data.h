@@ -43,7 +43,14 @@ struct Person {
     bool isPresent() const { return checkedIn && !checkedOut; }
 };
 
-enum class BadgeKind { None, Pdf, HtmlPage };
+enum class BadgeKind {
+    None,
+    Pdf,
+    HtmlPage,      // a page holding "<!doctype": there is no badge
+    PdfRootedPath, // a PDF whose label path begins with "/", so the address has "//"
+    UpperCasePage, // a 200 page whose document type is written in capitals only
+    NotAPdf,       // bytes that no PDF reader opens, without the word "doctype"
+};
 
 struct Registration {
     QString id;

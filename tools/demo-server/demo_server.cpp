@@ -542,6 +542,10 @@ Reply DemoServer::Private::checkInOut(Environment &env, const QString &visitor,
 Reply DemoServer::Private::badge(Environment &env, const Registration &registration) {
     if (registration.badge == BadgeKind::HtmlPage)
         return {200, {{"Content-Type", "text/html;charset=UTF-8"}}, noBadgePage(), false};
+    if (registration.badge == BadgeKind::UpperCasePage)
+        return {200, {{"Content-Type", "text/html;charset=UTF-8"}}, upperCasePage(), false};
+    if (registration.badge == BadgeKind::NotAPdf)
+        return {200, {{"Content-Type", "application/pdf"}}, notAPdf(), false};
     const Event *event = env.findEvent(registration.eventId);
     const BadgeContent content{
         (registration.main.firstName + u' ' + registration.main.lastName).trimmed(),
