@@ -9,6 +9,7 @@ Usage: ui_tests.py --app PATH/tallivo-scanner --server PATH/tallivo-demo-server
 Ends with the line "N passed, M failed"; the exit status is 1 when a test failed.
 """
 import argparse
+import json
 import os
 import re
 import shutil
@@ -330,7 +331,60 @@ def test_keyboard_door(ctx):
     ctx.shot("next-guest-checked-in")
 
 
-TESTS = [test_resize_sweep, test_keyboard_door]
+SEED = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "tools",
+                    "demo-server", "seed.json")
+
+
+def ticket_with_badge(kind):
+    """A one-person registration of the demo data whose badge is of this kind: its scan checks
+    the guest in or out at once and offers the badge."""
+    with open(SEED, encoding="utf-8") as fh:
+        seed = json.load(fh)
+    for registration in seed["produktiv"]["registrations"]:
+        if (registration.get("badge") == kind and not registration.get("escorts")
+                and registration.get("status") in ("CONFIRMED", "APPEARED")):
+            return registration["ticketCode"]
+    raise Failed(f"the demo data has no one-person registration with a {kind!r} badge")
+
+
+NO_BADGE = "Kein Namenschild zum drucken verfügbar"
+CANNOT_OPEN = "Das Namenschild konnte nicht zum Drucken geöffnet werden."
+
+# Badge kinds of the demo data and what a press of "Namenschild drucken" shows.
+BADGE_CASES = [
+    ("pdf", "dialog"),
+    ("html", NO_BADGE),  # the server's page for "no badge": <!doctype html>
+]
+
+
+def test_badges(ctx):
+    """"Namenschild drucken" on the CHECKIN tab: a PDF opens the print dialog (cancelled here),
+    anything else says in a red banner why nothing prints, and the screen stays as it was."""
+    app = ctx.start()
+    sign_in(app)
+    wait_menu(app)
+    for kind, expected in BADGE_CASES:
+        wedge(app, ctx.server.ticket(ticket_with_badge(kind)))
+        app.find(role="label", text="Erfolg!", timeout=15)
+        app.click(app.find(role="button", name="Namenschild drucken"))
+        if expected == "dialog":
+            cancel = app.find(role="button", name="Cancel", timeout=20)
+            ctx.shot(f"badge-{kind}")
+            app.click(cancel)
+            app.wait_gone(role="button", name="Cancel", timeout=10)
+            # What a window manager does when a dialog closes; there is none here.
+            app.xdo("windowfocus", main_window(app), check=False)
+        else:
+            app.find(text=expected, timeout=10)
+            ctx.shot(f"badge-{kind}")
+            check(not app.exists(role="button", name="Cancel"), f"a {kind} badge opened a dialog")
+        check(app.running(), f"the program ended after the {kind} badge")
+        app.find(role="label", text="Erfolg!")
+        app.find(role="button", name="Namenschild drucken")
+        wait_focus(app, "text", "Scanner Input")
+
+
+TESTS = [test_resize_sweep, test_keyboard_door, test_badges]
 
 
 # -------------------------------------------------------------------------------- runner ----
