@@ -18,7 +18,7 @@ QCoro::Task<QList<Event>> EventService::getEvents() {
     const AuthToken token = co_await authTokenService.getAuthToken();
     const HttpResponse response = co_await context.http->send(
         bearerRequest("POST", url, "application/json", token.accessToken, OrderedJson::object()));
-    co_return decodeListing(response, &Event::fromJson);
+    co_return readEventListing(response);
 }
 
 } // namespace tallivo

@@ -24,7 +24,7 @@ QCoro::Task<QList<Guest>> GuestService::searchGuests(QString eventId, QString na
     body["name"] = name.toStdString();
     const HttpResponse response = co_await context.http->send(
         bearerRequest("POST", url, "application/json", token.accessToken, std::move(body)));
-    co_return decodeListing(response, &Guest::fromJson);
+    co_return readGuestListing(response);
 }
 
 } // namespace tallivo
