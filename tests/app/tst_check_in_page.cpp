@@ -94,6 +94,8 @@ private slots:
     void buttons();
     void checkInOutOutcomes_data();
     void checkInOutOutcomes();
+    void appliedButUnanswered_data();
+    void appliedButUnanswered();
     void failureNamesItsCause_data();
     void failureNamesItsCause();
     void escortNumbers_data();
@@ -517,6 +519,38 @@ void TestCheckInPage::checkInOutOutcomes() {
     }
 }
 
+void TestCheckInPage::appliedButUnanswered_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("connection closed after the check-in") << "apply then drop";
+    QTest::newRow("answer cut short") << "truncate";
+}
+
+void TestCheckInPage::appliedButUnanswered() {
+    QFETCH(QString, fault);
+    // Ömer Yılmaz (seed, one person, not checked in) is checked in at once in mode checkIn.
+    const QByteArray path = "apiExtern/events/visitors/B9CZ4L7D/checkInOut";
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    fixture.setModes(CheckinMode::checkIn, EscortCheckinMode::manualSelection);
+    if (fault == QLatin1String("truncate"))
+        fixture.server.truncateNextOnce(path);
+    else
+        fixture.server.applyThenDropNextOnce(path);
+    auto page = fixture.makePage();
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/B9CZ4L7D")));
+    waitForOutcome(*page);
+    QCOMPARE(page->errorMessage(),
+             "Die Verbindung zum Server brach ab, bevor seine Antwort vollständig war." +
+                 unknownOutcome);
+    QCOMPARE(fixture.requestsTo("/checkInOut").size(), 1);
+
+    // The server did check him in: the next scan finds nobody left to check in.
+    page->onResetButtonPressed();
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/B9CZ4L7D")));
+    QCOMPARE(page->errorMessage(), QStringLiteral("Gast ist bereits eingecheckt."));
+    QCOMPARE(fixture.requestsTo("/checkInOut").size(), 1);
+}
+
 void TestCheckInPage::failureNamesItsCause_data() {
     QTest::addColumn<QString>("request"); // the request that meets the fault
     QTest::addColumn<QString>("text");
@@ -657,6 +691,9 @@ void TestCheckInPage::lateCheckInOutOutcomeIsABanner_data() {
     QTest::newRow("refusal, then a scan")
         << "scan" << 400 << QByteArray(R"({"errorType":"E","errorMessage":"x"})")
         << "Fehler bei Anna Beispiel: Exception: Ein oder Auschecken ist fehlgeschlagen" << true;
+    QTest::newRow("success, then a refused press")
+        << "refused press" << 200 << QByteArray("{}") << "Erfolgreich eingecheckt: Anna Beispiel"
+        << false;
     QTest::newRow("answer lost, then a reset")
         << "reset" << 0 << QByteArray()
         << "Fehler bei Anna Beispiel: Die Verbindung zum Server brach ab, bevor seine Antwort "
@@ -689,6 +726,10 @@ void TestCheckInPage::lateCheckInOutOutcomeIsABanner() {
                                        R"({"firstName":"Ben","visitorCount":2})");
         awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T2")));
         QVERIFY(page->showsGuestInfo());
+    } else if (overtakenBy == QLatin1String("refused press")) {
+        page->onCheckInPressed(); // nothing ticked
+        QCOMPARE(page->errorMessage(),
+                 QStringLiteral("Fehler: Gast bereits ein oder ausgecheckt."));
     } else {
         page->onResetButtonPressed();
     }
@@ -696,7 +737,8 @@ void TestCheckInPage::lateCheckInOutOutcomeIsABanner() {
     QCOMPARE(banners.first().at(0).toString(), banner);
     QCOMPARE(banners.first().at(1).toBool(), isError);
     QCOMPARE(page->showsGuestInfo(), overtakenBy == QLatin1String("scan"));
-    QVERIFY(!page->showsSuccess() && !page->showsError());
+    QVERIFY(!page->showsSuccess());
+    QCOMPARE(page->showsError(), overtakenBy == QLatin1String("refused press"));
     QCOMPARE(page->labelPath(), QString());
     QCOMPARE(page->scannedCode(), overtakenBy == QLatin1String("scan") ? "T2" : "T1");
 }

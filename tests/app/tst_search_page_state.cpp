@@ -501,6 +501,10 @@ private slots:
         // Sent, but the answer is lost: the server may have applied it.
         QTest::newRow("connection dropped")
             << -1 << QByteArray() << false << GuestDropdownState::answerLostText;
+        QTest::newRow("applied, then connection closed")
+            << -3 << QByteArray() << false << GuestDropdownState::answerLostText;
+        QTest::newRow("answer cut short")
+            << -4 << QByteArray() << false << GuestDropdownState::answerLostText;
         QTest::newRow("untrusted certificate")
             << -2 << QByteArray() << false << GuestDropdownState::untrustedCertificateText;
         QTest::newRow("400 with a number as errorMessage")
@@ -529,6 +533,10 @@ private slots:
             f.server.dropNextOnce("apiExtern/events/visitors/reg-anna/checkInOut");
         else if (status == -2)
             anna->setContext(f.untrustedContext.get());
+        else if (status == -3)
+            f.server.applyThenDropNextOnce("apiExtern/events/visitors/reg-anna/checkInOut");
+        else if (status == -4)
+            f.server.truncateNextOnce("apiExtern/events/visitors/reg-anna/checkInOut");
         else
             f.server.respondNextOnce("apiExtern/events/visitors/reg-anna/checkInOut", status, body);
         anna->onSelectPressed();
@@ -536,6 +544,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(state->showsSuccess() || state->showsError(), 10000);
         QCOMPARE(state->showsSuccess(), success);
         QCOMPARE(success ? state->labelPath() : state->errorMessage(), text);
+        if (status != 0 && status != -2) // sent once, never again
+            QCOMPARE(f.requestsTo("/checkInOut").size(), 1);
     }
 
     void unsendableGuestIdNamesItsCause() {
@@ -550,6 +560,25 @@ private slots:
         QCOMPARE(state->errorMessage(), GuestDropdownState::unsendableIdText);
         QVERIFY(f.requestsTo("/checkInOut").isEmpty());
         QCOMPARE(f.server.requests().size(), 1); // the search only
+    }
+
+    void deeplyNestedGuestInSearchAnswer() {
+        auto state = startedState();
+        QVERIFY(state);
+        // Nothing may recurse once per level of an answer: 100,000 levels overflow the stack.
+        const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+        const QByteArray guest = R"({"id":"reg-deep","visitorCount":2,"checkinCount":0,)"
+                                 R"("escortPersons":[{"number":0,"presentDates":)" +
+                                 deep + "}]}";
+        f.server.respondNextOnce("apiExtern/events/evt-2f9c41/visitors/search", 200,
+                                 R"({"items":[)" + guest + "]}");
+        state->onSearchSubmitted();
+        QVERIFY(waitForSearch(state.get()));
+        QCOMPARE(state->guests()->count(), 1);
+        GuestDropdownState *row = state->guests()->rowState(0);
+        row->onSelectPressed();
+        QCOMPARE(row->guestListElements()->elements().at(1).checkins, 1);
+        QCOMPARE(row->guestVariant().value<Guest>(), row->guest());
     }
 
     void lateSearchAnswerIsDropped() {

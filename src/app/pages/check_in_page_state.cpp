@@ -412,6 +412,8 @@ bool CheckInPageState::canCheckInOrOut() {
 
 QCoro::Task<void> CheckInPageState::runAutomatic(bool checkIn, bool checkOut, bool mainGuestOnly) {
     QPointer self(this);
+    // Also a refusal below is the newest action: an earlier check-in/out must not replace it.
+    beginAction();
     buildCheckInAndOutLists(checkIn, checkOut, mainGuestOnly);
     const bool pass = checkIn && checkOut ? canCheckInOrOut()
                       : checkIn           ? canCheckIn()
@@ -498,12 +500,14 @@ QCoro::Task<void> CheckInPageState::checkInOutCurrentLists() {
 }
 
 void CheckInPageState::onCheckInPressed() {
+    beginAction();
     buildSelectedCheckInLists();
     if (canCheckInOrOut())
         startDetached(checkInOutCurrentLists(), "check-in of the ticked persons");
 }
 
 void CheckInPageState::onCheckOutPressed() {
+    beginAction();
     buildSelectedCheckOutLists();
     if (canCheckInOrOut())
         startDetached(checkInOutCurrentLists(), "check-out of the ticked persons");
