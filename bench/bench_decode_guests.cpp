@@ -1,23 +1,34 @@
-// Decoding a large guest search answer against parsing its bytes alone. The strict kind checks
-// look at every known key of every record; this shows what they cost on top of the parse.
+// Decoding a guest search answer the way the search screen does it (the body as the HTTP layer
+// hands it over, charset handling included, into Guest records), for growing answers: time, the
+// transient peak and the memory held by the records, as the kernel counts them (VmHWM, VmRSS).
+// Floor, in the same run and interleaved: one pass of nlohmann's SAX reader over the same bytes
+// that builds nothing, the least any JSON decoder must do; for memory, the body itself.
+//
+// Run: build/release/bench/bench_decode_guests [guests ...]   (default 1000 10000 100000)
 
 #include "entities/guest.h"
+#include "services/service_request.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QList>
 
+#include <malloc.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 using tallivo::Guest;
+using tallivo::HttpResponse;
 using tallivo::Json;
 
 namespace {
 
-constexpr int guestCount = 10000;
-constexpr int repetitions = 7;
+constexpr int runs = 5;
 
 Json escortPerson(int number, std::mt19937 &random) {
     Json presentDates = Json::array();
@@ -136,47 +147,156 @@ Json guest(int index, std::mt19937 &random) {
     };
 }
 
-std::string searchAnswer() {
+QByteArray searchAnswer(int count) {
     std::mt19937 random(20260501);
     Json items = Json::array();
-    for (int i = 0; i < guestCount; ++i)
+    for (int i = 0; i < count; ++i)
         items.push_back(guest(i, random));
-    return Json{{"items", std::move(items)}}.dump();
+    return QByteArray::fromStdString(Json{{"items", std::move(items)}}.dump());
 }
 
-template <typename Work> double bestMilliseconds(Work work) {
-    double best = 1e300;
-    for (int i = 0; i < repetitions; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double, std::milli> elapsed =
-            std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
+// Accepts every token and keeps nothing.
+struct NullSax {
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const Json::string_t &) { return true; }
+    bool string(Json::string_t &) { return true; }
+    bool binary(Json::binary_t &) { return true; }
+    bool start_object(std::size_t) { return true; }
+    bool key(Json::string_t &) { return true; }
+    bool end_object() { return true; }
+    bool start_array(std::size_t) { return true; }
+    bool end_array() { return true; }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) {
+        return false;
     }
-    return best;
+};
+
+struct Kb {
+    qint64 resident = 0;
+    qint64 peak = 0;
+};
+
+Kb memory() {
+    Kb kb;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return kb;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 2 && fields[0] == "VmRSS:")
+            kb.resident = fields[1].toLongLong();
+        if (fields.size() >= 2 && fields[0] == "VmHWM:")
+            kb.peak = fields[1].toLongLong();
+    }
+    return kb;
+}
+
+// Freed memory goes back first, and the peak restarts from what is alive.
+Kb liveBaseline() {
+    malloc_trim(0);
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+    return memory();
+}
+
+struct Run {
+    double ms = 0;
+    double peakMb = 0;
+    double heldMb = 0;
+};
+
+Run decodeLikeTheScreen(const QByteArray &body, int expected) {
+    HttpResponse response;
+    response.statusCode = 200;
+    response.headers.insert("content-type", "application/json;charset=UTF-8");
+    response.body = body;
+    const Kb before = liveBaseline();
+    QElapsedTimer timer;
+    timer.start();
+    QList<Guest> guests = tallivo::decodeListing(response, &Guest::fromJson);
+    Run run;
+    run.ms = double(timer.nsecsElapsed()) / 1e6;
+    const Kb after = memory();
+    run.peakMb = double(after.peak - before.resident) / 1024.0;
+    malloc_trim(0);
+    run.heldMb = double(memory().resident - before.resident) / 1024.0;
+    if (guests.size() != expected) {
+        std::fprintf(stderr, "decoded %lld of %d guests\n", qint64(guests.size()), expected);
+        std::exit(1);
+    }
+    return run;
+}
+
+Run saxFloor(const QByteArray &body) {
+    const Kb before = liveBaseline();
+    QElapsedTimer timer;
+    timer.start();
+    NullSax sax;
+    const bool ok = Json::sax_parse(body.constBegin(), body.constEnd(), &sax,
+                                    nlohmann::detail::input_format_t::json);
+    Run run;
+    run.ms = double(timer.nsecsElapsed()) / 1e6;
+    run.peakMb = double(memory().peak - before.resident) / 1024.0;
+    if (!ok)
+        std::exit(1);
+    return run;
+}
+
+struct Spread {
+    double median, min, max;
+};
+
+Spread spreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
 }
 
 } // namespace
 
-int main() {
-    const std::string bytes = searchAnswer();
-    std::size_t sink = 0;
+int main(int argc, char **argv) {
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(std::max(1, std::atoi(argv[i])));
+    if (counts.empty())
+        counts = {1000, 10000, 100000};
 
-    const double parseOnly = bestMilliseconds([&] { sink += Json::parse(bytes).size(); });
-    const double parseAndDecode = bestMilliseconds([&] {
-        const Json answer = Json::parse(bytes);
-        const Json &items = answer.at("items");
-        QList<Guest> guests;
-        guests.reserve(qsizetype(items.size()));
-        for (const Json &item : items)
-            guests.append(Guest::fromJson(item));
-        sink += std::size_t(guests.size());
-    });
-
-    std::printf("guest search answer: %d guests, %zu bytes, best of %d runs\n", guestCount,
-                bytes.size(), repetitions);
-    std::printf("parse only (floor):  %8.2f ms\n", parseOnly);
-    std::printf("parse + decode:      %8.2f ms\n", parseAndDecode);
-    std::printf("ratio decode/floor:  %8.3f\n", parseAndDecode / parseOnly);
-    return sink == 0 ? 1 : 0;
+    std::printf("guest answers decoded as the search screen decodes them, %d runs each, "
+                "interleaved with a SAX pass that builds nothing\n",
+                runs);
+    std::printf("%8s %9s | %26s %22s %10s | %24s | %8s\n", "guests", "body MB",
+                "decode ms (min-max)", "peak MB (x body)", "held MB", "floor: SAX pass ms",
+                "ratio");
+    for (const int count : counts) {
+        const QByteArray body = searchAnswer(count);
+        decodeLikeTheScreen(body, count); // warm: the allocator's arenas, the pages of the code
+        std::vector<double> decodeMs, peakMb, heldMb, floorMs;
+        for (int i = 0; i < runs; ++i) {
+            const bool decodeFirst = i % 2 == 0;
+            for (int side = 0; side < 2; ++side) {
+                if ((side == 0) == decodeFirst) {
+                    const Run run = decodeLikeTheScreen(body, count);
+                    decodeMs.push_back(run.ms);
+                    peakMb.push_back(run.peakMb);
+                    heldMb.push_back(run.heldMb);
+                } else {
+                    floorMs.push_back(saxFloor(body).ms);
+                }
+            }
+        }
+        const double bodyMb = double(body.size()) / (1024.0 * 1024.0);
+        const Spread decode = spreadOf(decodeMs);
+        const Spread floor = spreadOf(floorMs);
+        const Spread peak = spreadOf(peakMb);
+        std::printf(
+            "%8d %9.1f | %9.1f (%6.1f-%7.1f) %11.1f (x %5.1f) %10.1f | %8.1f (%5.1f-%6.1f) | "
+            "%8.2f\n",
+            count, bodyMb, decode.median, decode.min, decode.max, peak.median, peak.median / bodyMb,
+            spreadOf(heldMb).median, floor.median, floor.min, floor.max,
+            decode.median / floor.median);
+    }
+    return 0;
 }

@@ -43,6 +43,12 @@ int main(int argc, char **argv) {
     // The window paths run offscreen unless told otherwise, in a process set up like the program.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, a frame follows a request after the platform's idle time (5 ms by default).
+    // Scrolling is paced like a 60 Hz display, so that a frame over 33 ms is a dropped one; the
+    // other paths get their frame as soon as they ask, so that the pacing does not decide which
+    // side of a few-millisecond comparison wins.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", std::strcmp(mode, "scroll") == 0 ? "16" : "0");
     QApplication::setOrganizationName(QStringLiteral("tallivo"));
     QApplication::setApplicationName(QStringLiteral("tallivo-scanner-bench"));
     QApplication app(argc, argv);

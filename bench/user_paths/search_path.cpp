@@ -29,6 +29,7 @@ namespace {
 struct WindowRun {
     double ms = -1;
     double peakOverBeforeMb = 0;
+    double heldOverBeforeMb = 0;
     Memory after;
 };
 
@@ -85,6 +86,7 @@ WindowRun searchThroughWindow(SearchScreen &screen) {
     run.peakOverBeforeMb = peakReset ? mb(peak.peakKb - before.residentKb) : 0;
     settle(500);
     run.after = memoryOf();
+    run.heldOverBeforeMb = mb(run.after.residentKb - before.residentKb);
     return run;
 }
 
@@ -196,7 +198,7 @@ int runSearch(int runs, int registrations) {
     if (!curl.isEmpty() && fetchWithCurl(curl, replay, bodyFile.fileName()) < 0)
         return 1;
 
-    std::vector<double> windowMs, namMs, curlMs, peakMb, heldRssMb, heldAnonMb;
+    std::vector<double> windowMs, namMs, curlMs, peakMb, heldRssMb, heldAnonMb, heldGrowthMb;
     for (int i = 0; i < runs; ++i) {
         // The three take turns at going first.
         for (int k = 0; k < 3; ++k) {
@@ -209,6 +211,7 @@ int runSearch(int runs, int registrations) {
                 peakMb.push_back(run.peakOverBeforeMb);
                 heldRssMb.push_back(mb(run.after.residentKb));
                 heldAnonMb.push_back(mb(run.after.anonymousKb));
+                heldGrowthMb.push_back(run.heldOverBeforeMb);
             } else if (which == 1) {
                 const double ms = fetchWithNam(nam, replay, &bytes);
                 if (ms < 0)
@@ -253,6 +256,8 @@ int runSearch(int runs, int registrations) {
     const Spread peak = spreadOf(peakMb);
     std::printf("  transient peak over the live size before Enter (VmHWM): %s = %.1f x body\n",
                 describe(peak, "MB").constData(), bodyMb > 0 ? peak.median / bodyMb : 0.0);
+    std::printf("  held 0.5 s after the rows, over the live size before Enter: %s\n",
+                describe(spreadOf(heldGrowthMb), "MB").constData());
     const Spread rss = spreadOf(heldRssMb);
     const Spread anon = spreadOf(heldAnonMb);
     const Spread floorRss = spreadOf(floorRssMb);
