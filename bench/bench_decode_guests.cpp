@@ -217,7 +217,7 @@ Run decodeLikeTheScreen(const QByteArray &body, int expected) {
     const Kb before = liveBaseline();
     QElapsedTimer timer;
     timer.start();
-    QList<Guest> guests = tallivo::decodeListing(response, &Guest::fromJson);
+    QList<Guest> guests = tallivo::readGuestListing(response);
     Run run;
     run.ms = double(timer.nsecsElapsed()) / 1e6;
     const Kb after = memory();
