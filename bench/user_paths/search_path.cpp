@@ -30,6 +30,7 @@ struct WindowRun {
     double ms = -1;
     double peakOverBeforeMb = 0;
     double heldOverBeforeMb = 0;
+    double aliveOverBeforeMb = 0;
     Memory after;
 };
 
@@ -87,6 +88,10 @@ WindowRun searchThroughWindow(SearchScreen &screen) {
     settle(500);
     run.after = memoryOf();
     run.heldOverBeforeMb = mb(run.after.residentKb - before.residentKb);
+    // What malloc keeps after a free is held from the system all the same; what is left after a
+    // trim is alive.
+    malloc_trim(0);
+    run.aliveOverBeforeMb = mb(memoryOf().residentKb - before.residentKb);
     return run;
 }
 
@@ -123,13 +128,19 @@ Replay lastSearchRequest(AppWindow &app) {
     return replay;
 }
 
-double fetchWithNam(QNetworkAccessManager &nam, const Replay &replay, qint64 *bytes) {
+// The bare fetch, with the peak it causes over the live size before it (the demo server runs in
+// this process, so its building of the answer is in both this peak and the window's).
+double fetchWithNam(QNetworkAccessManager &nam, const Replay &replay, qint64 *bytes,
+                    double *peakMb = nullptr) {
     QNetworkRequest request(replay.url);
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.addCaCertificates(replay.ca);
     request.setSslConfiguration(ssl);
     for (const auto &[name, value] : replay.headers)
         request.setRawHeader(name, value);
+    malloc_trim(0);
+    const Memory before = memoryOf();
+    const bool peakReset = resetPeakMemory();
     const double start = nowMs();
     QNetworkReply *reply = nam.post(request, replay.body);
     QByteArray body;
@@ -140,6 +151,8 @@ double fetchWithNam(QNetworkAccessManager &nam, const Replay &replay, qint64 *by
     });
     const bool done = waitUntil([&] { return end > 0; }, 120000);
     const bool ok = done && reply->error() == QNetworkReply::NoError && !body.isEmpty();
+    if (peakMb)
+        *peakMb = peakReset ? mb(memoryOf().peakKb - before.residentKb) : 0;
     reply->deleteLater();
     *bytes = body.size();
     return ok ? end - start : -1;
@@ -198,7 +211,8 @@ int runSearch(int runs, int registrations) {
     if (!curl.isEmpty() && fetchWithCurl(curl, replay, bodyFile.fileName()) < 0)
         return 1;
 
-    std::vector<double> windowMs, namMs, curlMs, peakMb, heldRssMb, heldAnonMb, heldGrowthMb;
+    std::vector<double> windowMs, namMs, curlMs, peakMb, heldRssMb, heldAnonMb, heldGrowthMb,
+        aliveGrowthMb, namPeakMb;
     for (int i = 0; i < runs; ++i) {
         // The three take turns at going first.
         for (int k = 0; k < 3; ++k) {
@@ -212,11 +226,14 @@ int runSearch(int runs, int registrations) {
                 heldRssMb.push_back(mb(run.after.residentKb));
                 heldAnonMb.push_back(mb(run.after.anonymousKb));
                 heldGrowthMb.push_back(run.heldOverBeforeMb);
+                aliveGrowthMb.push_back(run.aliveOverBeforeMb);
             } else if (which == 1) {
-                const double ms = fetchWithNam(nam, replay, &bytes);
+                double peak = 0;
+                const double ms = fetchWithNam(nam, replay, &bytes, &peak);
                 if (ms < 0)
                     return 1;
                 namMs.push_back(ms);
+                namPeakMb.push_back(peak);
             } else if (!curl.isEmpty()) {
                 const double ms = fetchWithCurl(curl, replay, bodyFile.fileName());
                 if (ms < 0)
@@ -254,10 +271,17 @@ int runSearch(int runs, int registrations) {
         std::printf("  ratio window / curl:                  %.2f\n",
                     window.median / spreadOf(curlMs).median);
     const Spread peak = spreadOf(peakMb);
+    const Spread namPeak = spreadOf(namPeakMb);
     std::printf("  transient peak over the live size before Enter (VmHWM): %s = %.1f x body\n",
                 describe(peak, "MB").constData(), bodyMb > 0 ? peak.median / bodyMb : 0.0);
+    std::printf("  the same for the bare fetch: %s; ratio %.2f (the in-process demo server's "
+                "building of the answer is in both)\n",
+                describe(namPeak, "MB").constData(),
+                namPeak.median > 0 ? peak.median / namPeak.median : 0.0);
     std::printf("  held 0.5 s after the rows, over the live size before Enter: %s\n",
                 describe(spreadOf(heldGrowthMb), "MB").constData());
+    std::printf("  of which alive (left after malloc_trim): %s\n",
+                describe(spreadOf(aliveGrowthMb), "MB").constData());
     const Spread rss = spreadOf(heldRssMb);
     const Spread anon = spreadOf(heldAnonMb);
     const Spread floorRss = spreadOf(floorRssMb);
