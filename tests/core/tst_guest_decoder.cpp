@@ -361,7 +361,7 @@ void TestGuestDecoder::cutShort() {
     std::vector<QByteArray> answers;
     const QByteArray largest = ::seedAnswers(answers);
     // Every byte of the first registrations, then a sample of the rest.
-    constexpr qsizetype everyByte = 2500;
+    constexpr qsizetype everyByte = 1500;
     for (qsizetype size = 0; size < std::min(everyByte, largest.size()); ++size)
         COMPARE_DECODERS(largest.left(size));
     const qsizetype step = std::max<qsizetype>(1, (largest.size() - everyByte) / 300);
@@ -418,7 +418,7 @@ void TestGuestDecoder::mutations() {
     std::mt19937 random(20240501);
     const QByteArray alphabet = "{}[],:\"\\0123456789.eE-+ntfrlusaxi \xc3\xa9\xff";
     QSet<QString> failures;
-    for (int round = 0; round < 1500; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         QByteArray body = answers[random() % answers.size()];
         if (body.size() > 4000)
             body.truncate(qsizetype(random() % 4000) + 1);

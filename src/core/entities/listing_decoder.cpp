@@ -160,7 +160,7 @@ enum class FrameType : quint8 { top, items, record, recordList, countList };
 struct Frame {
     FrameType type = FrameType::top;
     const RecordSpec *spec = nullptr; // record: its own; recordList: its elements'
-    std::vector<Slot> held;           // record: one per field of spec
+    std::vector<Slot> held;           // record: at least one per field of spec
     int field = -1;                   // record: the field of the pending key, -1 when unknown
     qint64 index = 0;                 // recordList: elements begun; countList: elements counted
     bool failed = false;              // recordList: an element failed, the rest need no reading
@@ -328,9 +328,12 @@ private:
         frame.index = 0;
         frame.failed = false;
         if (type == FrameType::record) {
-            frame.held.resize(spec->fields.size());
-            for (Slot &slot : frame.held)
-                slot.found = Found::absent;
+            // Frames of one depth serve records of different sizes: grow only, keep the rest.
+            const std::size_t fields = spec->fields.size();
+            if (frame.held.size() < fields)
+                frame.held.resize(fields);
+            for (std::size_t i = 0; i < fields; ++i)
+                frame.held[i].found = Found::absent;
         }
         return frame;
     }
