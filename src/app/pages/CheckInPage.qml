@@ -55,9 +55,19 @@ Item {
         scanField.selectAll()
     }
 
+    // A button that took the focus for the keyboard stays in view while it keeps the focus,
+    // also when the view it belongs to is laid out after the focus moved, or the window shrinks.
+    property CustomButton keptInView: null
+
     function focusButton(button) {
         button.takeFocus()
-        Qt.callLater(() => root.ensureVisible(button))
+        keptInView = button
+        Qt.callLater(root.keepFocusedButtonInView)
+    }
+
+    function keepFocusedButtonInView() {
+        if (keptInView && keptInView.button.activeFocus)
+            ensureVisible(keptInView)
     }
 
     // Scrolls the page so that the item (in the page column) is in view.
@@ -82,6 +92,8 @@ Item {
         clip: true
         ScrollBar.vertical: ScrollBar {}
 
+        onHeightChanged: root.keepFocusedButtonInView()
+
         ColumnLayout {
             id: column
             objectName: "pageColumn"
@@ -89,6 +101,7 @@ Item {
             y: 15
             width: flickable.width - 30
             spacing: 0
+            onImplicitHeightChanged: Qt.callLater(root.keepFocusedButtonInView)
 
             SexyTextField {
                 id: scanField
