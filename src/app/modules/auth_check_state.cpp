@@ -46,8 +46,11 @@ public:
             std::rethrow_exception(m_error);
     }
 
+    // Refers to a renewal that the waiting coroutine keeps alive. It holds no shared pointer of
+    // its own: with GCC 12, one held by a temporary awaiter across the suspension was released
+    // once too often (a use after free under AddressSanitizer).
     struct Awaiter {
-        std::shared_ptr<Renewal> renewal;
+        Renewal *renewal;
         bool await_ready() const noexcept { return renewal->m_done; }
         void await_suspend(std::coroutine_handle<> waiter) { renewal->m_waiters.push_back(waiter); }
         void await_resume() const noexcept {}
@@ -220,7 +223,7 @@ QCoro::Task<void> AuthCheckState::refreshAuthToken(AuthToken token) {
     // renewed. Whoever needs a renewal while one runs waits for that one's outcome instead.
     if (const std::shared_ptr<Renewal> running = m_renewal) {
         qCInfo(lcSession) << "A token renewal is already running; waiting for its outcome";
-        co_await Renewal::Awaiter{running};
+        co_await Renewal::Awaiter{running.get()};
         running->rethrowIfFailed();
         co_return;
     }
