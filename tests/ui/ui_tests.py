@@ -20,7 +20,7 @@ import time
 import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "uidriver"))
-from driver import App, NotFound, UIError, _pdeathsig  # noqa: E402
+from driver import App, UIError, _pdeathsig  # noqa: E402
 
 EMAIL = "einlass@tallivo.example"
 PASSWORD = "Einlass-Demo-2025"
@@ -161,15 +161,17 @@ def resize(app, width, height):
     if (width, height) == SCREEN:
         app.xdo("windowmove", wid, "0", "0", check=False)
     app.xdo("windowsize", wid, str(width), str(height), check=False)
-    app.wait_until(lambda: not app.running() or (window_rect(app) or (0, 0, 0, 0))[2:] == (width, height),
+    app.wait_until(lambda: not app.running()
+                   or (window_rect(app) or (0, 0, 0, 0))[2:] == (width, height),
                    10, f"window size {width}x{height}")
     time.sleep(0.15)
-    check(app.running(), f"the program ended after resizing to {width}x{height}:\n{app.log[-4000:]}")
+    check(app.running(),
+          f"the program ended after resizing to {width}x{height}:\n{app.log[-4000:]}")
 
 
 def sweep(ctx, label, probe):
-    """Every size of the sweep, then back to the first size: the program keeps running and still
-    shows `probe` (find() criteria) at each size."""
+    """Every size of the sweep, then back to the size the window had: the program keeps running
+    and still shows `probe` (find() criteria) at each size."""
     app = ctx.app
     start = window_rect(app)
     for width, height in SIZES:
@@ -196,13 +198,6 @@ def scan_field(app):
 
 def tab(app, name):
     app.click(app.find(role="button", name=name))
-
-
-def focused_name(app):
-    for node in app.screen():
-        if "focused" in node["states"]:
-            return node["text"]
-    return None
 
 
 # --------------------------------------------------------------------------------- tests ----
@@ -249,14 +244,14 @@ def test_resize_sweep(ctx):
     sweep(ctx, "checkin-success", dict(role="button", name="Namenschild drucken"))
 
     app.click(app.find(role="button", name="Namenschild drucken"))
-    cancel = app.find(role="button", name="Cancel", timeout=20)
+    app.find(role="button", name="Cancel", timeout=20)
     sweep(ctx, "print-dialog", dict(role="button", name="Cancel"))
     app.click(app.find(role="button", name="Cancel"))
     app.wait_gone(role="button", name="Cancel", timeout=10)
-    del cancel
 
     for name, probe in [("SEARCH", dict(role="field", name="Name, E-Mail, Firma, …")),
-                        ("SETTINGS", dict(role="label", text="Welche Aktion soll ausgeführt werden?")),
+                        ("SETTINGS",
+                         dict(role="label", text="Welche Aktion soll ausgeführt werden?")),
                         ("ACCOUNT", dict(role="button", name="Ausloggen")),
                         ("APP INFOS", dict(role="button", name="Zum Impressum"))]:
         tab(app, name)
