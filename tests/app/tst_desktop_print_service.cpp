@@ -1,4 +1,5 @@
 #include "desktop_print_service.h"
+#include "entities/failure.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -45,12 +46,18 @@ void loadInto(QPdfDocument &document, const QString &path) {
 
 struct Outcome {
     std::optional<bool> printed;
+    QString unreadable; // the failure's description when the bytes could not be opened
+    bool finished() const { return printed.has_value() || !unreadable.isEmpty(); }
 };
 
 std::shared_ptr<Outcome> start(DesktopPrintService &service, QByteArray pdf) {
     auto outcome = std::make_shared<Outcome>();
     [](QCoro::Task<bool> task, std::shared_ptr<Outcome> o) -> QCoro::Task<void> {
-        o->printed = co_await std::move(task);
+        try {
+            o->printed = co_await std::move(task);
+        } catch (const FormatFailure &failure) {
+            o->unreadable = failure.description();
+        }
     }(service.printPdf(std::move(pdf), QStringLiteral("Document")), outcome);
     return outcome;
 }
@@ -145,8 +152,10 @@ void TestDesktopPrintService::bytesThatAreNoPdfOpenNoDialog() {
     for (const QByteArray &bytes : {QByteArray("<!DOCTYPE html><p>Not Found</p>"), QByteArray(),
                                     QByteArray("%PDF-1.4 cut")}) {
         auto outcome = start(service, bytes);
-        QTRY_VERIFY(outcome->printed.has_value());
-        QCOMPARE(*outcome->printed, false);
+        QTRY_VERIFY(outcome->finished());
+        QVERIFY2(!outcome->printed.has_value(),
+                 "an unreadable document must fail, not be cancelled");
+        QVERIFY(outcome->unreadable.contains(QLatin1String("not a readable PDF")));
     }
     QCOMPARE(opened.size(), 0);
 }

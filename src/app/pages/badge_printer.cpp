@@ -12,6 +12,11 @@ namespace tallivo {
 namespace {
 
 const QString noBadgeText = QStringLiteral("Kein Namenschild zum drucken verfügbar");
+const QString cannotOpenText =
+    QStringLiteral("Das Namenschild konnte nicht zum Drucken geöffnet werden.");
+const QString downloadFailedText = QStringLiteral(
+    "Das Namenschild konnte nicht geladen werden. Bitte die Verbindung prüfen und nochmal "
+    "versuchen.");
 
 } // namespace
 
@@ -48,7 +53,7 @@ QCoro::Task<void> BadgePrinter::printUsingPrinting(QString address) {
     // Tolerant parsing: the server's label path is requested as given, a blank in it included.
     const QUrl url(address);
     if (!url.isValid() || url.isRelative()) {
-        qCWarning(lcPrint).noquote() << "Badge print: malformed address:" << url.errorString();
+        fail(cannotOpenText, QStringLiteral("malformed address: ") + url.errorString());
         co_return;
     }
     HttpRequest request;
@@ -61,8 +66,14 @@ QCoro::Task<void> BadgePrinter::printUsingPrinting(QString address) {
         if (!self || !m_context)
             co_return;
         text = response.text();
+    } catch (const TransportFailure &failure) {
+        if (self)
+            fail(downloadFailedText, QStringLiteral("download failed: ") + failure.description());
+        co_return;
     } catch (const Failure &failure) {
-        qCWarning(lcPrint).noquote() << "Badge download failed:" << failure.description();
+        // An address the client refuses to send as given, or a body not valid in its charset.
+        if (self)
+            fail(cannotOpenText, QStringLiteral("unusable download: ") + failure.description());
         co_return;
     }
     qCDebug(lcPrint) << "Badge download answered with status" << response.statusCode;
@@ -77,8 +88,23 @@ QCoro::Task<void> BadgePrinter::printUsingPrinting(QString address) {
         qCWarning(lcPrint) << "Badge print: no print service";
         co_return;
     }
-    const bool printed = co_await printService->printPdf(response.body, QStringLiteral("Document"));
-    qCDebug(lcPrint) << "Print dialog closed; printed:" << printed;
+    try {
+        const bool printed =
+            co_await printService->printPdf(response.body, QStringLiteral("Document"));
+        qCDebug(lcPrint) << "Print dialog closed; printed:" << printed;
+    } catch (const FormatFailure &failure) {
+        if (self)
+            fail(cannotOpenText, QStringLiteral("status %1, %2 bytes: %3")
+                                     .arg(response.statusCode)
+                                     .arg(response.body.size())
+                                     .arg(failure.description()));
+    }
+}
+
+void BadgePrinter::fail(const QString &message, const QString &cause) {
+    qCWarning(lcPrint).noquote() << "Badge print:" << cause;
+    if (m_snackbarManager)
+        m_snackbarManager->showSnackBar(message, true);
 }
 
 } // namespace tallivo

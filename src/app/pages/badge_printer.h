@@ -29,10 +29,14 @@ public:
     QCoro::Task<void> onPrintLabelButtonPressed(QString labelPath);
 
     // GET without any header; "doctype" in the body as text: the banner; otherwise the bytes to
-    // the print dialog. Failures of the download end here with a diagnostic line only.
+    // the print dialog. A download that fails, an answer that cannot be read, and bytes that the
+    // print dialog cannot open each end with a red banner and a diagnostic line with the cause;
+    // the screen stays as it is.
     QCoro::Task<void> printUsingPrinting(QString address);
 
 private:
+    void fail(const QString &message, const QString &cause);
+
     QPointer<AppContext> m_context;
     QPointer<SnackbarManagerState> m_snackbarManager;
 };

@@ -1,5 +1,6 @@
 #include "desktop_print_service.h"
 
+#include "entities/failure.h"
 #include "services/logging.h"
 
 #include <QBuffer>
@@ -105,10 +106,13 @@ QCoro::Task<bool> DesktopPrintService::printPdf(QByteArray pdf, QString jobName)
             co_return false;
     }
     if (document->status() != QPdfDocument::Status::Ready || document->pageCount() < 1) {
-        qCWarning(lcPrint).noquote()
-            << "The badge document is not a readable PDF (" << pdf.size() << "bytes, status"
-            << int(document->status()) << "); nothing to print";
-        co_return false;
+        throw FormatFailure(
+            QStringLiteral("The document is not a readable PDF (%1 bytes, status %2, error %3, "
+                           "%4 pages)")
+                .arg(pdf.size())
+                .arg(int(document->status()))
+                .arg(int(document->error()))
+                .arg(document->pageCount()));
     }
 
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
