@@ -835,42 +835,45 @@ void TestCheckInPage::focusRequests() {
 }
 
 void TestCheckInPage::printing_data() {
+    const QString noBadgeBanner = QStringLiteral("Kein Namenschild zum drucken verfügbar");
     QTest::addColumn<QString>("labelPath");
     QTest::addColumn<QString>("environment");
     QTest::addColumn<QByteArray>("requestedPath");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<bool>("banner");
+    QTest::addColumn<QString>("banner"); // empty: none
     QTest::addColumn<bool>("dialog");
 
     const QByteArray pdf("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj<<>>endobj\n%%EOF\n");
     QTest::newRow("pdf") << "badges/x.pdf"
                          << "Produktiv" << QByteArray("/badges/x.pdf") << 200
-                         << QByteArray("application/pdf") << pdf << false << true;
+                         << QByteArray("application/pdf") << pdf << QString() << true;
     QTest::newRow("html page in lower case")
         << "badges/x.pdf"
         << "Produktiv" << QByteArray("/badges/x.pdf") << 200 << QByteArray("text/html")
-        << QByteArray("<!doctype html><p>Kein Badge</p>") << true << false;
+        << QByteArray("<!doctype html><p>Kein Badge</p>") << noBadgeBanner << false;
     QTest::newRow("word anywhere")
         << "b"
         << "Produktiv" << QByteArray("/b") << 200 << QByteArray("text/plain")
-        << QByteArray("no doctype here") << true << false;
+        << QByteArray("no doctype here") << noBadgeBanner << false;
     QTest::newRow("capitals only go to the dialog")
         << "b"
         << "Produktiv" << QByteArray("/b") << 200 << QByteArray("text/html")
-        << QByteArray("<!DOCTYPE html><p>x</p>") << false << true;
+        << QByteArray("<!DOCTYPE html><p>x</p>") << QString() << true;
     QTest::newRow("error status without the word")
         << "b"
         << "Produktiv" << QByteArray("/b") << 404 << QByteArray("text/plain")
-        << QByteArray("Not Found") << false << true;
-    QTest::newRow("leading slash doubles") << "/badges/y.pdf"
-                                           << "Test" << QByteArray("/test//badges/y.pdf") << 200
-                                           << QByteArray("application/pdf") << pdf << false << true;
-    QTest::newRow("undecodable text: diagnostic only")
+        << QByteArray("Not Found") << QString() << true;
+    QTest::newRow("leading slash doubles")
+        << "/badges/y.pdf"
+        << "Test" << QByteArray("/test//badges/y.pdf") << 200 << QByteArray("application/pdf")
+        << pdf << QString() << true;
+    QTest::newRow("undecodable text: the badge cannot be opened")
         << "b"
         << "Produktiv" << QByteArray("/b") << 200 << QByteArray("text/plain; charset=utf-8")
-        << QByteArray("doctype \xff\xfe") << false << false;
+        << QByteArray("doctype \xff\xfe")
+        << QStringLiteral("Das Namenschild konnte nicht zum Drucken geöffnet werden.") << false;
 }
 
 void TestCheckInPage::printing() {
@@ -880,7 +883,7 @@ void TestCheckInPage::printing() {
     QFETCH(int, status);
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, body);
-    QFETCH(bool, banner);
+    QFETCH(QString, banner);
     QFETCH(bool, dialog);
 
     CheckInFixture fixture;
@@ -906,10 +909,9 @@ void TestCheckInPage::printing() {
     QCOMPARE(download.header("authorization"), QByteArray());
     QCOMPARE(download.body, QByteArray());
 
-    if (banner) {
+    if (!banner.isEmpty()) {
         QTRY_COMPARE(banners.size(), 1);
-        QCOMPARE(banners.first().at(0).toString(),
-                 QStringLiteral("Kein Namenschild zum drucken verfügbar"));
+        QCOMPARE(banners.first().at(0).toString(), banner);
         QCOMPARE(banners.first().at(1).toBool(), true);
     }
     if (dialog) {
@@ -919,7 +921,7 @@ void TestCheckInPage::printing() {
     }
     QTest::qWait(20); // nothing else may follow the outcome awaited above
     QCOMPARE(fixture.printed().size(), dialog ? 1 : 0);
-    QCOMPARE(banners.size(), banner ? 1 : 0);
+    QCOMPARE(banners.size(), banner.isEmpty() ? 0 : 1);
     QVERIFY(page->showsSuccess()); // the screen stays as it was
 }
 
