@@ -348,7 +348,10 @@ CANNOT_OPEN = "Das Namenschild konnte nicht zum Drucken geöffnet werden."
 # Badge kinds of the demo data and what a press of "Namenschild drucken" shows.
 BADGE_CASES = [
     ("pdf", "dialog"),
+    ("pdf-rooted-path", "dialog"),  # a label path with a leading "/": requested as "//…"
     ("html", NO_BADGE),  # the server's page for "no badge": <!doctype html>
+    ("html-upper-case", CANNOT_OPEN),  # an error page: <!DOCTYPE HTML>
+    ("not-a-pdf", CANNOT_OPEN),  # bytes that are no PDF
 ]
 
 
