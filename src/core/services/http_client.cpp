@@ -3,17 +3,21 @@
 #include "../entities/failure.h"
 #include "logging.h"
 
+#include <QFuture>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QPromise>
 #include <QSslConfiguration>
 #include <QStringDecoder>
+#include <QThreadPool>
 
 #include <cstring>
 #include <memory>
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 
 namespace tallivo {
@@ -229,6 +233,24 @@ void appendFormComponent(QByteArray &out, const QString &text) {
     }
 }
 
+// Adding certificates switches off the on-demand loading of the system's roots, so they are listed
+// explicitly to keep trusting them. Reading them all takes a noticeable part of the start, so it is
+// done once per process, on a worker: the window comes up meanwhile, and the first request waits
+// for the list. The worker holds nothing but the promise, so a client may go away at any time.
+QFuture<QList<QSslCertificate>> systemRoots() {
+    static const QFuture<QList<QSslCertificate>> roots = [] {
+        auto promise = std::make_shared<QPromise<QList<QSslCertificate>>>();
+        promise->start();
+        QFuture<QList<QSslCertificate>> future = promise->future();
+        QThreadPool::globalInstance()->start([promise] {
+            promise->addResult(QSslConfiguration::systemCaCertificates());
+            promise->finish();
+        });
+        return future;
+    }();
+    return roots;
+}
+
 } // namespace
 
 QString HttpResponse::text() const {
@@ -259,6 +281,8 @@ QString HttpResponse::text() const {
 struct HttpClient::Private {
     QNetworkAccessManager manager;
     QSslConfiguration ssl;
+    // Set while the system's roots are still to be added to ssl in front of these.
+    QList<QSslCertificate> pendingExtraCaCertificates;
 };
 
 HttpClient::HttpClient(QList<QSslCertificate> extraCaCertificates, QObject *parent)
@@ -266,11 +290,8 @@ HttpClient::HttpClient(QList<QSslCertificate> extraCaCertificates, QObject *pare
     , d(std::make_unique<Private>()) {
     d->ssl = QSslConfiguration::defaultConfiguration();
     if (!extraCaCertificates.isEmpty()) {
-        // Adding certificates switches off the on-demand loading of the system's roots, so they
-        // are listed explicitly to keep trusting them. Reading them takes a noticeable moment,
-        // so it is done once per process.
-        static const QList<QSslCertificate> systemRoots = QSslConfiguration::systemCaCertificates();
-        d->ssl.setCaCertificates(systemRoots + extraCaCertificates);
+        systemRoots();
+        d->pendingExtraCaCertificates = std::move(extraCaCertificates);
     }
 }
 
@@ -281,6 +302,17 @@ QNetworkAccessManager *HttpClient::networkAccessManager() const {
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
+    if (!d->pendingExtraCaCertificates.isEmpty()) {
+        QPointer<HttpClient> self(this);
+        const QList<QSslCertificate> roots = co_await systemRoots();
+        if (!self)
+            throw TransportFailure(QStringLiteral("The request was abandoned"));
+        // Another request may have finished the configuration while this one waited.
+        if (!d->pendingExtraCaCertificates.isEmpty()) {
+            d->ssl.setCaCertificates(roots + d->pendingExtraCaCertificates);
+            d->pendingExtraCaCertificates.clear();
+        }
+    }
     const bool secure = request.url.scheme() == QLatin1String("https");
     QNetworkRequest networkRequest(wireUrl(request.url));
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
