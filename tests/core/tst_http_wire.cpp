@@ -54,6 +54,8 @@ private slots:
     void init();
     void cleanup();
 
+    // First: only the first client of the process waits for the system's roots.
+    void clientGoneWhileRootsLoad();
     void tokenRequests_data();
     void tokenRequests();
     void tokenAnswersHandedBackWhateverStatus();
@@ -130,6 +132,17 @@ QString TestHttpWire::issueAccessToken() {
     token.expirationDate = QDateTime::currentDateTime().addDays(1);
     awaitTask(AuthTokenService(m_store->context()).saveAuthToken(token));
     return access;
+}
+
+// The system's roots are read on a worker while the first client starts; a client that goes away
+// meanwhile fails its request, sends nothing and leaves nothing behind that touches it.
+void TestHttpWire::clientGoneWhileRootsLoad() {
+    HttpRequest request{
+        "GET", m_server.baseUrl().resolved(QUrl(QStringLiteral("apiExtern/events"))), {}, {}};
+    QCoro::Task<HttpResponse> pending = m_http->send(request);
+    m_http.reset();
+    QVERIFY_THROWS_EXCEPTION(TransportFailure, awaitTask(std::move(pending)));
+    QCOMPARE(m_server.requests().size(), 0);
 }
 
 void TestHttpWire::tokenRequests_data() {
