@@ -17,15 +17,26 @@ Item {
     // Called by the tab container when this tab is tapped while it is shown; changes nothing.
     function reset() {}
 
-    property bool shownOnce: false
-    function focusOnFirstShow() {
-        if (shownOnce || !visible)
-            return
-        shownOnce = true
-        scanField.forceFieldFocus()
+    // A wedge scanner types without a click first, so whenever this tab comes up (the menu at
+    // start or after a login, a return to the tab) the keys go to the scan field, or to the
+    // failure view that must be acknowledged first. Deferred by one turn of the event loop: the
+    // page is built before the tab container adopts it, and that move drops a focus taken
+    // earlier. A tab left meanwhile keeps its own focus.
+    onVisibleChanged: if (visible) focusWhenShown.restart()
+    Component.onCompleted: focusWhenShown.restart()
+    Timer {
+        id: focusWhenShown
+        interval: 0
+        onTriggered: {
+            // Keys that arrived before this turn stay where they went.
+            if (!root.visible || !root.enabled || scanField.fieldFocused)
+                return
+            if (pageState.showsError)
+                root.focusButton(nextGuestButton)
+            else
+                root.focusScanField()
+        }
     }
-    onVisibleChanged: focusOnFirstShow()
-    Component.onCompleted: focusOnFirstShow()
 
     readonly property color green: "#4CAF50"
     readonly property color red: "#F44336"

@@ -139,6 +139,55 @@ Item {
             compare(tab(menu.view, "CHECKIN").selected, true)
         }
 
+        // A wedge scanner types without a click first: whenever the CHECKIN tab comes up (start
+        // with a stored session, a new login, a return to the tab) its scan field has the keys.
+        // Another tab's field keeps them while that tab is shown.
+        function test_scanFieldHasTheKeysWhenCheckinComesUp() {
+            const context = testSupport.freshContext()
+            testSupport.storeValidSession()
+            const app = createTemporaryObject(appComponent, root, { context: context })
+            tryVerify(() => app.gate.authCheckState.loggedIn)
+            let menu = app.gate.currentPage
+            let scan = findByName(menu, "scanField")
+            tryVerify(() => scan.fieldFocused, 1000, "at start with a stored session")
+            keyClick("x")
+            compare(scan.text, "x")
+
+            mouseClick(tab(menu.view, "SEARCH"))
+            const search = menu.view.pages[1].page
+            const searchField = findByName(search, "searchField")
+            verify(searchField)
+            searchField.forceFieldFocus()
+            keyClick("y")
+            compare(searchField.text, "y")
+            verify(!scan.fieldFocused)
+            compare(scan.text, "x")
+            mouseClick(tab(menu.view, "CHECKIN"))
+            tryVerify(() => scan.fieldFocused, 1000, "back on the CHECKIN tab")
+            keyClick("z")
+            compare(scan.text, "z")
+
+            mouseClick(tab(menu.view, "ACCOUNT"))
+            mouseClick(findButton(menu.view.pages[3].page, "Ausloggen"))
+            tryVerify(() => !app.gate.authCheckState.loggedIn)
+            const login = app.gate.currentPage
+            login.emailField.forceFieldFocus()
+            const email = "einlass@tallivo.example"
+            for (let i = 0; i < email.length; ++i)
+                keyClick(email[i])
+            login.passwordField.forceFieldFocus()
+            const password = "Einlass-Demo-2025"
+            for (let i = 0; i < password.length; ++i)
+                keyClick(password[i])
+            keyClick(Qt.Key_Return)
+            tryVerify(() => app.gate.authCheckState.loggedIn)
+            menu = app.gate.currentPage
+            scan = findByName(menu, "scanField")
+            tryVerify(() => scan.fieldFocused, 1000, "after a log-out and a new login")
+            keyClick("q")
+            compare(scan.text, "q")
+        }
+
         function findByName(item, name) {
             if (!item)
                 return null
