@@ -326,6 +326,36 @@ def test_keyboard_door(ctx):
     ctx.shot("next-guest-checked-in")
 
 
+def test_scan_without_click(ctx):
+    """A wedge scanner types with no click first: the scan field has the keys whenever the
+    CHECKIN tab comes up (after a login, back from another tab, at start with the stored session,
+    after a log-out and a new login)."""
+
+    def scan(app, ticket, main_guest, moment):
+        wedge(app, ctx.server.ticket(ticket))
+        check(app.exists(role="check box", name=re.compile("^Hauptgast: " + main_guest),
+                         timeout=15), f"the ticket typed {moment} reached the scan field")
+
+    app = ctx.start()
+    sign_in(app)
+    wait_menu(app)
+    scan(app, MULTI_A, "Jürgen Müller", "after the login")
+    tab(app, "SEARCH")
+    tab(app, "CHECKIN")
+    scan(app, MULTI_B, "Klaus Becker", "back on the CHECKIN tab")
+
+    app.stop()
+    app = ctx.start()
+    wait_menu(app)
+    scan(app, MULTI_A, "Jürgen Müller", "at start with the stored session")
+
+    tab(app, "ACCOUNT")
+    app.click(app.find(role="button", name="Ausloggen"))
+    sign_in(app)
+    wait_menu(app)
+    scan(app, MULTI_B, "Klaus Becker", "after a log-out and a new login")
+
+
 SEED = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "tools",
                     "demo-server", "seed.json")
 
@@ -370,8 +400,6 @@ def test_badges(ctx):
             ctx.shot(f"badge-{kind}")
             app.click(cancel)
             app.wait_gone(role="button", name="Cancel", timeout=10)
-            # What a window manager does when a dialog closes; there is none here.
-            app.xdo("windowfocus", main_window(app), check=False)
         else:
             app.find(text=expected, timeout=10)
             ctx.shot(f"badge-{kind}")
@@ -382,7 +410,7 @@ def test_badges(ctx):
         wait_focus(app, "text", "Scanner Input")
 
 
-TESTS = [test_resize_sweep, test_keyboard_door, test_badges]
+TESTS = [test_resize_sweep, test_keyboard_door, test_scan_without_click, test_badges]
 
 
 # -------------------------------------------------------------------------------- runner ----

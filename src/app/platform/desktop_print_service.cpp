@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMarginsF>
 #include <QPageSize>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QWindow>
 
 #include <chrono>
 #include <memory>
@@ -28,6 +30,18 @@ constexpr qreal pointsPerInch = 72.0;
 struct DeleteLater {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
+
+// The window that had the keyboard before the dialog: the program's own main window.
+QWindow *windowBeforeDialog() {
+    if (QWindow *focused = QGuiApplication::focusWindow())
+        return focused;
+    const auto windows = QGuiApplication::topLevelWindows();
+    for (QWindow *window : windows) {
+        if (window->isVisible() && window->type() == Qt::Window)
+            return window;
+    }
+    return nullptr;
+}
 
 bool isFinal(QPdfDocument::Status status) {
     return status == QPdfDocument::Status::Ready || status == QPdfDocument::Status::Error ||
@@ -122,6 +136,7 @@ QCoro::Task<bool> DesktopPrintService::printPdf(QByteArray pdf, QString jobName)
     auto dialog = std::make_unique<QPrintDialog>(printer.get());
     dialog->setMinMax(1, document->pageCount());
     dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
+    const QPointer<QWindow> owner = windowBeforeDialog();
     dialog->open();
     if (self)
         emit dialogOpened(dialog.get());
@@ -129,6 +144,10 @@ QCoro::Task<bool> DesktopPrintService::printPdf(QByteArray pdf, QString jobName)
         co_await qCoro(dialog.get(), &QDialog::finished, std::chrono::milliseconds{-1});
     // Leave the dialog's own signal emission before it is deleted at the end of this frame.
     co_await QCoro::sleepFor(std::chrono::milliseconds{0});
+    // Without a window manager nothing hands the keyboard back once the dialog is gone, and the
+    // next scan would go nowhere.
+    if (owner)
+        owner->requestActivate();
     if (!result || *result != QDialog::Accepted) {
         qCDebug(lcPrint) << "Print dialog cancelled";
         co_return false;
