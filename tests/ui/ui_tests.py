@@ -341,6 +341,9 @@ def test_scan_without_click(ctx):
     wait_menu(app)
     scan(app, MULTI_A, "Jürgen Müller", "after the login")
     tab(app, "SEARCH")
+    # The SEARCH tab's own field keeps what is typed there while that tab is shown.
+    app.type_text(app.find(role="field", name="Name, E-Mail, Firma, …"), "Becker")
+    wait_focus(app, "text", "Becker")
     tab(app, "CHECKIN")
     scan(app, MULTI_B, "Klaus Becker", "back on the CHECKIN tab")
 
