@@ -77,6 +77,7 @@ private slots:
     void sentOnce();
     void idleConnectionClosedByServer();
     void redirectSendsTheBodyOnce();
+    void redirectsFollowed();
     void pathSentUnchanged_data();
     void pathSentUnchanged();
     void serviceDeletedWhilePending();
@@ -658,6 +659,33 @@ void TestHttpWire::redirectSendsTheBodyOnce() {
     QCOMPARE(requests[1].path, "/test/auth/oauth/token");
     QCOMPARE(requests[1].body, requests[0].body);
     QCOMPARE(requests[1].body, "refresh_token=r&scope=app&grant_type=refresh_token");
+}
+
+// Each hop is a request of its own: 303 continues without the body, and the sixth redirect in a
+// row is a failure.
+void TestHttpWire::redirectsFollowed() {
+    m_server.respondNextOnce("auth/oauth/token", 303, {},
+                             {{"Location", "/test/auth/oauth/token"}, {"Content-Length", "0"}});
+    awaitTask(
+        AuthService(m_store->context(m_http.get())).sendTokenRefreshRequest(QStringLiteral("r")));
+    QList<RecordedRequest> requests = m_server.requests();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests[1].method, "GET");
+    QCOMPARE(requests[1].path, "/test/auth/oauth/token");
+    QVERIFY(requests[1].body.isEmpty());
+
+    m_server.clearRequests();
+    for (int i = 0; i < 6; ++i) {
+        m_server.respondNextOnce("auth/oauth/token", 308, {},
+                                 {{"Location", "/auth/oauth/token"}, {"Content-Length", "0"}});
+    }
+    QVERIFY_THROWS_EXCEPTION(TransportFailure,
+                             awaitTask(AuthService(m_store->context(m_http.get()))
+                                           .sendTokenRefreshRequest(QStringLiteral("r"))));
+    requests = m_server.requests();
+    QCOMPARE(requests.size(), 6);
+    for (const RecordedRequest &request : requests)
+        QCOMPARE(request.body, "refresh_token=r&scope=app&grant_type=refresh_token");
 }
 
 void TestHttpWire::pathSentUnchanged_data() {

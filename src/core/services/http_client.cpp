@@ -40,9 +40,8 @@ bool isHttpStatusError(QNetworkReply::NetworkError error) {
 // connection closes before the answer, Qt rewinds the body and sends the request again, up to three
 // times; this device refuses that rewind, so the request fails with ContentReSendError instead of
 // leaving the program a second time. A GET has no body that Qt could rewind, so it gets an empty
-// one (which adds "Content-Length: 0"). A 307 or 308 redirect is a new request that the server
-// asked for: its answer's headers reach this thread before Qt rewinds for it, and each such
-// answer allows one rewind.
+// one (which adds "Content-Length: 0"). Redirects are followed by the client itself, each as a new
+// request with a body of its own, so no rewind is ever needed.
 class SendOnceBody final : public QIODevice {
 public:
     explicit SendOnceBody(QByteArray data)
@@ -54,15 +53,8 @@ public:
     qint64 bytesAvailable() const override {
         return m_data.size() - m_offset + QIODevice::bytesAvailable();
     }
-    bool reset() override {
-        if (!m_rewindAllowed)
-            return false;
-        m_rewindAllowed = false;
-        m_offset = 0;
-        return true;
-    }
+    bool reset() override { return false; }
     bool seek(qint64) override { return false; }
-    void allowOneRewind() { m_rewindAllowed = true; }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override {
@@ -78,7 +70,6 @@ protected:
 private:
     QByteArray m_data;
     qint64 m_offset = 0;
-    bool m_rewindAllowed = false;
 };
 
 // Qt's HTTP layer writes the request target with QUrl::NormalizePathSegments: it resolves "." and
@@ -251,6 +242,13 @@ QFuture<QList<QSslCertificate>> systemRoots() {
     return roots;
 }
 
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+QCoro::Task<HttpResponse> exchange(QNetworkAccessManager &manager, const QSslConfiguration &ssl,
+                                   HttpRequest request);
+
 } // namespace
 
 QString HttpResponse::text() const {
@@ -313,13 +311,50 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
             d->pendingExtraCaCertificates.clear();
         }
     }
+    QPointer<HttpClient> self(this);
+    for (int redirects = 0;; ++redirects) {
+        HttpResponse response = co_await exchange(d->manager, d->ssl, request);
+        const QByteArray location = response.headers.value("location");
+        if (!isRedirect(response.statusCode) || location.isEmpty())
+            co_return response;
+        if (redirects == maximumRedirects)
+            throw TransportFailure(QStringLiteral("Too many redirects"));
+        if (!self)
+            throw TransportFailure(QStringLiteral("The request was abandoned"));
+        const QUrl target = request.url.resolved(QUrl::fromEncoded(location));
+        const QString scheme = target.scheme();
+        // Never from https to anything less safe.
+        if (!target.isValid() ||
+            (scheme != QLatin1String("https") && scheme != QLatin1String("http")) ||
+            (request.url.scheme() == QLatin1String("https") && scheme != QLatin1String("https"))) {
+            throw TransportFailure(QStringLiteral("Redirect refused"));
+        }
+        qCDebug(lcHttp).noquote() << request.method << request.url.path(QUrl::FullyEncoded)
+                                  << "redirected with" << response.statusCode;
+        // 303, and 301/302 after anything but GET or HEAD, continue as a GET without a body, as
+        // browsers do; 307 and 308 repeat the method and the body.
+        if (response.statusCode == 303 ||
+            ((response.statusCode == 301 || response.statusCode == 302) &&
+             request.method != "GET" && request.method != "HEAD")) {
+            if (request.method != "HEAD")
+                request.method = "GET";
+            request.body.reset();
+        }
+        request.url = target;
+    }
+}
+
+namespace {
+
+// One request and its answer. Touches manager and ssl only before it first waits.
+QCoro::Task<HttpResponse> exchange(QNetworkAccessManager &manager, const QSslConfiguration &ssl,
+                                   HttpRequest request) {
     const bool secure = request.url.scheme() == QLatin1String("https");
     QNetworkRequest networkRequest(wireUrl(request.url));
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                QNetworkRequest::NoLessSafeRedirectPolicy);
-    networkRequest.setMaximumRedirectsAllowed(maximumRedirects);
+                                QNetworkRequest::ManualRedirectPolicy);
     networkRequest.setTransferTimeout(0);
-    networkRequest.setSslConfiguration(d->ssl);
+    networkRequest.setSslConfiguration(ssl);
     // Read straight from the body device: a buffered copy would be rewound and resent by Qt.
     networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     for (const auto &[name, value] : std::as_const(request.headers)) {
@@ -336,18 +371,13 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     const QByteArray method = request.method;
     const QString path = request.url.path(QUrl::FullyEncoded);
     auto *device = new SendOnceBody(body);
-    QPointer<QNetworkReply> reply = d->manager.sendCustomRequest(networkRequest, method, device);
+    QPointer<QNetworkReply> reply = manager.sendCustomRequest(networkRequest, method, device);
     device->setParent(reply);
     auto progress = std::make_shared<Progress>();
     QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply,
                      [progress] { progress->connecting = true; });
     QObject::connect(reply, &QNetworkReply::encrypted, reply,
                      [progress] { progress->encrypted = true; });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, device, [device, reply] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status == 307 || status == 308)
-            device->allowOneRewind();
-    });
     // From here on nothing of this object is touched: the reply is all the call needs.
     co_await reply.get();
     if (!reply) {
@@ -357,7 +387,13 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
         reply.get(), [](QNetworkReply *r) { r->deleteLater(); });
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
+    QNetworkReply::NetworkError error = reply->error();
+    // On a 307 or 308 Qt's HTTP layer rewinds the body to follow the redirect itself, whatever the
+    // redirect policy; the refused rewind is reported as an error, but the answer is complete.
+    if (error == QNetworkReply::ContentReSendError &&
+        (status.toInt() == 307 || status.toInt() == 308) && reply->hasRawHeader("location")) {
+        error = QNetworkReply::NoError;
+    }
     if (!status.isValid() || (error != QNetworkReply::NoError && !isHttpStatusError(error)) ||
         error == QNetworkReply::ContentReSendError) {
         qCWarning(lcHttp).noquote() << method << path << "failed:" << error;
@@ -382,6 +418,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     qCDebug(lcHttp).noquote() << method << path << response.statusCode;
     co_return response;
 }
+
+} // namespace
 
 QByteArray encodeForm(const QList<QPair<QString, QString>> &fields) {
     QByteArray out;
