@@ -251,8 +251,12 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager &manager, const QSslCon
 
 } // namespace
 
+QByteArray HttpResponse::charset() const {
+    return charsetOf(headers.value("content-type"));
+}
+
 QString HttpResponse::text() const {
-    const QByteArray charset = charsetOf(headers.value("content-type"));
+    const QByteArray charset = this->charset();
     if (!charset.isEmpty()) {
         const auto encoding = QStringConverter::encodingForName(charset.constData());
         if (encoding && isWideEncoding(*encoding)) {

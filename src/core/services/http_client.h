@@ -25,6 +25,8 @@ struct HttpResponse {
     // The body decoded by the charset of the Content-Type (ISO-8859-1 when none or unknown).
     // Throws FormatFailure when the bytes are not valid in that encoding.
     QString text() const;
+    // The charset parameter of the Content-Type, unquoted; empty when there is none.
+    QByteArray charset() const;
 };
 
 struct HttpRequest {

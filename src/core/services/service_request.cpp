@@ -6,28 +6,10 @@ namespace tallivo {
 
 namespace {
 
-// The charset parameter of a Content-Type, read as HttpResponse::text() reads it.
-QByteArray charsetOf(const QByteArray &contentType) {
-    const QList<QByteArray> parts = contentType.split(';');
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QByteArray parameter = parts[i].trimmed();
-        const qsizetype equals = parameter.indexOf('=');
-        if (equals < 0 || parameter.left(equals).trimmed().toLower() != "charset") {
-            continue;
-        }
-        QByteArray value = parameter.mid(equals + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) {
-            value = value.mid(1, value.size() - 2);
-        }
-        return value.trimmed();
-    }
-    return {};
-}
-
 template <typename Record>
 QList<Record> readListing(const HttpResponse &response,
                           QList<Record> (*decode)(QByteArrayView, ListingEncoding)) {
-    const QByteArray charset = charsetOf(response.headers.value("content-type"));
+    const QByteArray charset = response.charset();
     const std::optional<QStringConverter::Encoding> encoding =
         charset.isEmpty() ? QStringConverter::Latin1
                           : QStringConverter::encodingForName(charset.constData());
