@@ -7,24 +7,6 @@ namespace tallivo {
 
 namespace {
 
-const char *kindName(JsonKind kind) {
-    switch (kind) {
-    case JsonKind::text:
-        return "text";
-    case JsonKind::boolean:
-        return "boolean";
-    case JsonKind::integer:
-        return "integer";
-    case JsonKind::list:
-        return "list";
-    case JsonKind::object:
-        return "object";
-    case JsonKind::any:
-        break;
-    }
-    return "any value";
-}
-
 // Names the kind of a value without showing the value: token responses pass through here.
 const char *foundName(const Json &value) {
     switch (value.type()) {
@@ -74,6 +56,24 @@ QString keyPath(const char *record, std::string_view key) {
 }
 
 } // namespace
+
+const char *kindName(JsonKind kind) {
+    switch (kind) {
+    case JsonKind::text:
+        return "text";
+    case JsonKind::boolean:
+        return "boolean";
+    case JsonKind::integer:
+        return "integer";
+    case JsonKind::list:
+        return "list";
+    case JsonKind::object:
+        return "object";
+    case JsonKind::any:
+        break;
+    }
+    return "any value";
+}
 
 bool isJsonInteger(const Json &value) noexcept {
     if (value.is_number_unsigned())

@@ -15,6 +15,9 @@ namespace tallivo {
 
 enum class JsonKind { text, boolean, integer, list, object, any };
 
+// The kind as failure descriptions name it ("text", "integer", ...).
+const char *kindName(JsonKind kind);
+
 // Keys whose values must have one kind.
 struct KeyGroup {
     JsonKind kind;

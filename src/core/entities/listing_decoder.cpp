@@ -174,24 +174,6 @@ QString keyPath(const RecordSpec &spec, std::string_view key) {
            QString::fromUtf8(key.data(), qsizetype(key.size()));
 }
 
-const char *kindName(JsonKind kind) {
-    switch (kind) {
-    case JsonKind::text:
-        return "text";
-    case JsonKind::boolean:
-        return "boolean";
-    case JsonKind::integer:
-        return "integer";
-    case JsonKind::list:
-        return "list";
-    case JsonKind::object:
-        return "object";
-    case JsonKind::any:
-        break;
-    }
-    return "any value";
-}
-
 std::optional<QString> keptText(Slot &slot) {
     if (slot.found != Found::text)
         return std::nullopt;
