@@ -2,16 +2,25 @@
 // on every answer both must give the same records, or fail with the same kind and description.
 
 #include "demo_data.h"
+#include "demo_server.h"
 #include "entities/escort_info.h"
 #include "entities/event.h"
 #include "entities/failure.h"
 #include "entities/guest.h"
 #include "entities/record_keys.h"
+#include "services/auth_token_service.h"
+#include "services/event_service.h"
+#include "services/guest_service.h"
+#include "services/http_client.h"
 #include "services/service_request.h"
+#include "support/await_task.h"
+#include "support/test_store.h"
 
 #include <QDateTime>
+#include <QNetworkAccessManager>
 #include <QStringEncoder>
 #include <QTest>
+#include <QTimer>
 
 #include <random>
 
@@ -171,6 +180,8 @@ private slots:
     void charsets_data();
     void charsets();
     void mutations();
+    void readOnAWorker_data();
+    void readOnAWorker();
 };
 
 void TestGuestDecoder::seedAnswers() {
@@ -445,6 +456,78 @@ void TestGuestDecoder::mutations() {
     QVERIFY(failures.contains("format"));
     QVERIFY(failures.contains("type"));
     QVERIFY(failures.contains(""));
+}
+
+void TestGuestDecoder::readOnAWorker_data() {
+    QTest::addColumn<bool>("guests");
+    QTest::addColumn<QByteArray>("body");
+    QByteArray guests;
+    QByteArray events;
+    for (int i = 0; i < 20000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        guests += R"({"id":"g)" + n + R"(","firstName":"Jörg","lastName":"Nr. )" + n +
+                  R"(","checkinCount":1,"escortPersons":[{"number":1,"firstName":"Ute"}]},)";
+        events += R"({"id":"e)" + n + R"(","name":"Messe )" + n + R"("},)";
+    }
+    QTest::newRow("guests") << true << "{\"items\":[" + guests + "{\"id\":\"last\"}]}";
+    QTest::newRow("events") << false << "{\"items\":[" + events + "{\"id\":\"last\"}]}";
+    QTest::newRow("guests, last one of the wrong kind")
+        << true << "{\"items\":[" + guests + "{\"id\":7}]}";
+    QTest::newRow("guests, cut short") << true << "{\"items\":[" + guests.chopped(9);
+}
+
+// A large listing is read while the event loop goes on, and gives what the reader gives on the
+// spot. The parts the request went through may go away meanwhile (a log-out, a closing window).
+void TestGuestDecoder::readOnAWorker() {
+    QFETCH(bool, guests);
+    QFETCH(QByteArray, body);
+
+    demo::DemoServer server;
+    QVERIFY(server.start());
+    AppConfig config = TestStore::defaultConfig();
+    config.prodBaseUrl = server.baseUrl().toString();
+    config.testBaseUrl = server.testBaseUrl().toString();
+    config.extraCaCertificates = {server.caCertificateFile()};
+    auto store = std::make_unique<TestStore>(config);
+    auto http = std::make_unique<HttpClient>(config.caCertificates());
+    AuthToken token;
+    token.accessToken = server.issueTokens(QStringLiteral("einlass@tallivo.example")).first;
+    token.expiresIn = 86400;
+    token.expirationDate = QDateTime::currentDateTime().addDays(1);
+    awaitTask(AuthTokenService(store->context()).saveAuthToken(token));
+
+    server.respondNextOnce(guests ? "apiExtern/events/e1/visitors/search"
+                                  : "apiExtern/events/search",
+                           200, body, {{"Content-Type", "application/json"}});
+    bool answered = false;
+    bool turnAfterAnswer = false;
+    QObject guard;
+    QObject::connect(http->networkAccessManager(), &QNetworkAccessManager::finished, &guard, [&] {
+        answered = true;
+        QTimer::singleShot(0, &guard, [&] {
+            turnAfterAnswer = true;
+            http.reset();
+            store.reset();
+        });
+    });
+    const ServiceContext context = store->context(http.get());
+    const Outcome outcome = outcomeOf([&](Outcome &o) {
+        if (guests)
+            o.guests = awaitTask(GuestService(context).searchGuests(QStringLiteral("e1"), {}));
+        else
+            o.events = awaitTask(EventService(context).getEvents());
+    });
+    QVERIFY(answered);
+    QVERIFY2(turnAfterAnswer, "the answer was read before the event loop could run again");
+    const HttpResponse response = answer(body, "application/json");
+    const Outcome expected = outcomeOf([&](Outcome &o) {
+        if (guests)
+            o.guests = readGuestListing(response);
+        else
+            o.events = readEventListing(response);
+    });
+    QCOMPARE(describe(outcome), describe(expected));
+    QVERIFY(outcome == expected);
 }
 
 QTEST_GUILESS_MAIN(TestGuestDecoder)

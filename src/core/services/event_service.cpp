@@ -16,9 +16,9 @@ QCoro::Task<QList<Event>> EventService::getEvents() {
     const QString baseUrl = co_await domainService.getDomain();
     const QUrl url = endpointUrl(baseUrl, QStringLiteral("apiExtern/events/search"));
     const AuthToken token = co_await authTokenService.getAuthToken();
-    const HttpResponse response = co_await context.http->send(
+    HttpResponse response = co_await context.http->send(
         bearerRequest("POST", url, "application/json", token.accessToken, OrderedJson::object()));
-    co_return readEventListing(response);
+    co_return co_await readEventListingOnWorker(std::move(response));
 }
 
 } // namespace tallivo

@@ -1,6 +1,16 @@
 #include "service_request.h"
 
+#include <QCoroFuture>
+#include <QPromise>
 #include <QStringDecoder>
+#include <QThreadPool>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <exception>
+#include <memory>
 
 namespace tallivo {
 
@@ -37,6 +47,49 @@ QList<Record> readListing(const HttpResponse &response,
     }
     const QByteArray text = response.text().toUtf8();
     return decode(text, ListingEncoding::utf8);
+}
+
+// Below this the freed memory of a decode is small enough to leave to the allocator.
+constexpr qsizetype trimAfterBodyBytes = 4 * 1024 * 1024;
+
+template <typename Record>
+QCoro::Task<QList<Record>> readListingOnWorker(HttpResponse response,
+                                               QList<Record> (*read)(const HttpResponse &)) {
+    // Shared with the worker, so that neither side depends on the other still being there.
+    struct Job {
+        HttpResponse response;
+        QList<Record> records;
+        std::exception_ptr failure;
+        QPromise<void> done;
+    };
+    auto job = std::make_shared<Job>();
+    job->response = std::move(response);
+    const QFuture<void> done = job->done.future();
+    QThreadPool::globalInstance()->start([job, read] {
+        job->done.start();
+        const qsizetype bodyBytes = job->response.body.size();
+        try {
+            job->records = read(job->response);
+        } catch (...) {
+            job->failure = std::current_exception();
+        }
+        job->response = HttpResponse();
+#ifdef __GLIBC__
+        // The reader's transient memory and the body were freed in this thread's arena, which glibc
+        // keeps for later allocations that a window never makes; give those pages back.
+        if (bodyBytes >= trimAfterBodyBytes) {
+            malloc_trim(0);
+        }
+#else
+        Q_UNUSED(bodyBytes);
+#endif
+        job->done.finish();
+    });
+    co_await done;
+    if (job->failure) {
+        std::rethrow_exception(job->failure);
+    }
+    co_return std::move(job->records);
 }
 
 } // namespace
@@ -103,6 +156,14 @@ QList<Guest> readGuestListing(const HttpResponse &response) {
 
 QList<Event> readEventListing(const HttpResponse &response) {
     return readListing(response, &decodeEventItems);
+}
+
+QCoro::Task<QList<Guest>> readGuestListingOnWorker(HttpResponse response) {
+    return readListingOnWorker(std::move(response), &readGuestListing);
+}
+
+QCoro::Task<QList<Event>> readEventListingOnWorker(HttpResponse response) {
+    return readListingOnWorker(std::move(response), &readEventListing);
 }
 
 } // namespace tallivo

@@ -5,6 +5,7 @@
 #include "../entities/listing_decoder.h"
 #include "http_client.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 
@@ -44,5 +45,12 @@ QList<Record> decodeListing(const HttpResponse &response, Record (*fromJson)(con
 // decoding them to a QString first, other charsets through text().
 QList<Guest> readGuestListing(const HttpResponse &response);
 QList<Event> readEventListing(const HttpResponse &response);
+
+// The same readers on a worker thread, so that the window keeps drawing while a large answer is
+// read. The worker owns the answer and frees it there; the caller gets the records, or the
+// failure the reader threw, back on its own thread once the worker is done. A caller that has
+// gone away meanwhile must check for that after the wait, as after any other.
+QCoro::Task<QList<Guest>> readGuestListingOnWorker(HttpResponse response);
+QCoro::Task<QList<Event>> readEventListingOnWorker(HttpResponse response);
 
 } // namespace tallivo
