@@ -1,6 +1,7 @@
 #include "services/app_config.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,6 +65,9 @@ private slots:
     void badValueNamesKey();
     void caCertificateList();
     void environmentVariableNamesFile();
+    void lookupOrder_data();
+    void lookupOrder();
+    void valueLeftByTheFileIsNotBlamedOnIt();
 
 private:
     QTemporaryDir m_dir;
@@ -229,7 +233,8 @@ void TestAppConfig::badValueNamesKey() {
     const QString path = writeFile(m_dir, QStringLiteral("bad.ini"), ini + '\n');
     const QString message =
         messageOf([&] { AppConfig::loadFile(path, AppConfig::buildDefaults()); });
-    QVERIFY2(message.startsWith(key + QLatin1Char(':')), qPrintable(message));
+    QVERIFY2(message.startsWith(QStringLiteral("%1 in \"%2\": ").arg(key, path)),
+             qPrintable(message));
     QVERIFY2(!message.contains(QLatin1String("s3cret")), qPrintable(message));
 }
 
@@ -257,11 +262,139 @@ void TestAppConfig::environmentVariableNamesFile() {
     QCOMPARE(AppConfig::load().testBaseUrl, QStringLiteral("https://env.example.org/t/"));
 
     qputenv("TALLIVO_SCANNER_CONFIG", m_dir.filePath(QStringLiteral("absent.ini")).toLocal8Bit());
-    QVERIFY(
-        messageOf([] { AppConfig::load(); }).startsWith(QLatin1String("TALLIVO_SCANNER_CONFIG:")));
+    QVERIFY(messageOf([] { AppConfig::load(); })
+                .startsWith(QLatin1String("TALLIVO_SCANNER_CONFIG in \"") +
+                            m_dir.filePath(QStringLiteral("absent.ini"))));
 
     qunsetenv("TALLIVO_SCANNER_CONFIG");
     QCOMPARE(AppConfig::load().prodBaseUrl, AppConfig::buildDefaults().prodBaseUrl);
+}
+
+// Which file is read: TALLIVO_SCANNER_CONFIG's, else the site file in the first XDG system config
+// folder that has one, else none. The user's own config folder is no site folder.
+void TestAppConfig::lookupOrder_data() {
+    QTest::addColumn<QByteArray>("env");
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("site1");
+    QTest::addColumn<QByteArray>("site2");
+    QTest::addColumn<QString>("testBaseUrl");
+    QTest::addColumn<QString>("prodBaseUrl");
+    // The file and key a refused start names; empty when the start goes on.
+    QTest::addColumn<QString>("badFile");
+    QTest::addColumn<QString>("badKey");
+
+    const QByteArray envIni = "testBaseUrl=https://env.example.org/\n";
+    const QByteArray siteIni = "testBaseUrl=https://site.example.org/\n"
+                               "prodBaseUrl=https://prod.site.example.org/\n";
+    const QByteArray otherSiteIni = "testBaseUrl=https://other.example.org/\n";
+    const QString defaultTest = AppConfig::buildDefaults().testBaseUrl;
+    const QString defaultProd = AppConfig::buildDefaults().prodBaseUrl;
+
+    QTest::newRow("environment file wins, nothing of the site file mixed in")
+        << envIni << QByteArray() << siteIni << QByteArray()
+        << QStringLiteral("https://env.example.org/") << defaultProd << QString() << QString();
+    QTest::newRow("environment file wins over a bad site file")
+        << envIni << QByteArray() << QByteArray("testBaseUrl=http://bad.example.org/\n")
+        << QByteArray() << QStringLiteral("https://env.example.org/") << defaultProd << QString()
+        << QString();
+    QTest::newRow("site file without environment file")
+        << QByteArray() << QByteArray() << siteIni << QByteArray()
+        << QStringLiteral("https://site.example.org/")
+        << QStringLiteral("https://prod.site.example.org/") << QString() << QString();
+    QTest::newRow("first site folder wins")
+        << QByteArray() << QByteArray() << siteIni << otherSiteIni
+        << QStringLiteral("https://site.example.org/")
+        << QStringLiteral("https://prod.site.example.org/") << QString() << QString();
+    QTest::newRow("later site folder")
+        << QByteArray() << QByteArray() << QByteArray() << otherSiteIni
+        << QStringLiteral("https://other.example.org/") << defaultProd << QString() << QString();
+    QTest::newRow("user config folder is not read")
+        << QByteArray() << otherSiteIni << QByteArray() << QByteArray() << defaultTest
+        << defaultProd << QString() << QString();
+    QTest::newRow("build defaults without any file")
+        << QByteArray() << QByteArray() << QByteArray() << QByteArray() << defaultTest
+        << defaultProd << QString() << QString();
+    QTest::newRow("bad value in the site file")
+        << QByteArray() << QByteArray() << QByteArray("prodBaseUrl=https://h.example.org/a/../\n")
+        << QByteArray() << QString() << QString() << QStringLiteral("site1")
+        << QStringLiteral("prodBaseUrl");
+    QTest::newRow("unknown key in the site file")
+        << QByteArray() << QByteArray() << QByteArray() << QByteArray("proBaseUrl=x\n") << QString()
+        << QString() << QStringLiteral("site2") << QStringLiteral("proBaseUrl");
+    QTest::newRow("site file that is no INI file")
+        << QByteArray() << QByteArray() << QByteArray("{}\n") << QByteArray() << QString()
+        << QString() << QStringLiteral("site1") << QStringLiteral("site configuration");
+}
+
+void TestAppConfig::lookupOrder() {
+    QFETCH(QByteArray, env);
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, site1);
+    QFETCH(QByteArray, site2);
+    QFETCH(QString, testBaseUrl);
+    QFETCH(QString, prodBaseUrl);
+    QFETCH(QString, badFile);
+    QFETCH(QString, badKey);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    // Where an installation and its administrator put the files; the test points the XDG
+    // variables at folders of its own.
+    const QString relative = QStringLiteral("de.tallivo.scanner/tallivo-scanner.ini");
+    QMap<QString, QString> paths;
+    const auto place = [&](const QString &folder, const QByteArray &content) {
+        QDir(root.path()).mkpath(folder + QStringLiteral("/de.tallivo.scanner"));
+        paths[folder] = root.filePath(folder + QLatin1Char('/') + relative);
+        if (!content.isNull()) {
+            writeFile(root, folder + QLatin1Char('/') + relative, content);
+        }
+    };
+    place(QStringLiteral("user"), user);
+    place(QStringLiteral("site1"), site1);
+    place(QStringLiteral("site2"), site2);
+    const QByteArray savedHome = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray savedDirs = qgetenv("XDG_CONFIG_DIRS");
+    const auto restore = qScopeGuard([&] {
+        for (const auto &[name, value] :
+             {std::pair{"XDG_CONFIG_HOME", savedHome}, std::pair{"XDG_CONFIG_DIRS", savedDirs}}) {
+            if (value.isNull()) {
+                qunsetenv(name);
+            } else {
+                qputenv(name, value);
+            }
+        }
+        qunsetenv("TALLIVO_SCANNER_CONFIG");
+    });
+    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("user")).toLocal8Bit());
+    qputenv("XDG_CONFIG_DIRS", (root.filePath(QStringLiteral("site1")) + QLatin1Char(':') +
+                                root.filePath(QStringLiteral("site2")))
+                                   .toLocal8Bit());
+    if (env.isNull()) {
+        qunsetenv("TALLIVO_SCANNER_CONFIG");
+    } else {
+        qputenv("TALLIVO_SCANNER_CONFIG",
+                writeFile(root, QStringLiteral("env.ini"), env).toLocal8Bit());
+    }
+
+    if (!badFile.isEmpty()) {
+        const QString message = messageOf([] { AppConfig::load(); });
+        QVERIFY2(message.startsWith(QStringLiteral("%1 in \"%2\": ").arg(badKey, paths[badFile])),
+                 qPrintable(message));
+        return;
+    }
+    const AppConfig config = AppConfig::load();
+    QCOMPARE(config.testBaseUrl, testBaseUrl);
+    QCOMPARE(config.prodBaseUrl, prodBaseUrl);
+}
+
+// A bad build default is the build's fault: the file that did not touch the key is not named.
+void TestAppConfig::valueLeftByTheFileIsNotBlamedOnIt() {
+    AppConfig defaults = AppConfig::buildDefaults();
+    defaults.prodBaseUrl = QStringLiteral("https://app.example.org/api");
+    const QString path =
+        writeFile(m_dir, QStringLiteral("partial.ini"), "testBaseUrl=https://t.example.org/\n");
+    const QString message = messageOf([&] { AppConfig::loadFile(path, defaults); });
+    QVERIFY2(message.startsWith(QLatin1String("prodBaseUrl: ")), qPrintable(message));
 }
 
 QTEST_GUILESS_MAIN(TestAppConfig)

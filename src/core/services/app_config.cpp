@@ -7,52 +7,65 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QSslCertificate>
+#include <QStandardPaths>
 #include <QUrl>
+
+#include <functional>
 
 namespace tallivo {
 
 namespace {
 
-[[noreturn]] void fail(const char *key, const QString &problem) {
-    throw ConfigError(QStringLiteral("%1: %2").arg(QLatin1String(key), problem).toStdString());
+// A value read from a file is named with that file: the environment variable, the site file and
+// the build all may hold the same key, and the person fixing it must know which one to open.
+[[noreturn]] void fail(const QString &key, const QString &file, const QString &problem) {
+    const QString where = file.isEmpty() ? key : QStringLiteral("%1 in \"%2\"").arg(key, file);
+    throw ConfigError(QStringLiteral("%1: %2").arg(where, problem).toStdString());
+}
+
+[[noreturn]] void fail(const char *key, const QString &file, const QString &problem) {
+    fail(QLatin1String(key), file, problem);
 }
 
 // Every request path is appended to a base URL as text, so anything but a plain https address
 // whose path ends in "/" would send requests somewhere else than intended.
-void checkBaseUrl(const char *key, const QString &value) {
+void checkBaseUrl(const char *key, const QString &value, const QString &file) {
     const QUrl url(value, QUrl::StrictMode);
     // Neither the text of an invalid URL nor QUrl's error string (which quotes it) is shown: it
     // may hold a password.
     if (!url.isValid()) {
-        fail(key, QStringLiteral("not a valid URL"));
+        fail(key, file, QStringLiteral("not a valid URL"));
     }
     // The base URL is stored in the plain settings file, where no password may go.
     if (url.authority().contains(QLatin1Char('@'))) {
-        fail(key, QStringLiteral("the address must not hold a user name or password"));
+        fail(key, file, QStringLiteral("the address must not hold a user name or password"));
     }
     const QString shown = url.toDisplayString();
     const bool ok = url.scheme() == QLatin1String("https") && !url.host().isEmpty() &&
                     !url.hasQuery() && !url.hasFragment() && value.endsWith(QLatin1Char('/'));
     if (!ok) {
-        fail(key, QStringLiteral("\"%1\" is not an absolute https URL ending in \"/\"").arg(shown));
+        fail(key, file,
+             QStringLiteral("\"%1\" is not an absolute https URL ending in \"/\"").arg(shown));
     }
     // The same test refuses every request address built on this base URL: the network stack
     // would rewrite ".", ".." and empty segments (also percent-encoded ones) before sending.
     if (url.adjusted(QUrl::NormalizePathSegments) != url) {
-        fail(key, QStringLiteral("\"%1\" has \".\", \"..\" or empty path segments").arg(shown));
+        fail(key, file,
+             QStringLiteral("\"%1\" has \".\", \"..\" or empty path segments").arg(shown));
     }
 }
 
-QList<QSslCertificate> readCaFile(const QString &path) {
+QList<QSslCertificate> readCaFile(const QString &path, const QString &configFile) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        fail("extraCaCertificates",
+        fail("extraCaCertificates", configFile,
              QStringLiteral("cannot read \"%1\": %2").arg(path, file.errorString()));
     }
     const QList<QSslCertificate> certificates =
         QSslCertificate::fromData(file.readAll(), QSsl::Pem);
     if (certificates.isEmpty()) {
-        fail("extraCaCertificates", QStringLiteral("no PEM certificate in \"%1\"").arg(path));
+        fail("extraCaCertificates", configFile,
+             QStringLiteral("no PEM certificate in \"%1\"").arg(path));
     }
     return certificates;
 }
@@ -74,13 +87,10 @@ void refuseUnknownKeys(const QString &path, const QStringList &keys) {
         }
     }
     if (!unknown.isEmpty()) {
-        throw ConfigError(
-            QStringLiteral("%1: unknown %2 in \"%3\"; the known keys, outside any "
-                           "[section], are %4")
-                .arg(unknown.join(QStringLiteral(", ")),
-                     unknown.size() == 1 ? QStringLiteral("key") : QStringLiteral("keys"), path,
-                     known.join(QStringLiteral(", ")))
-                .toStdString());
+        fail(unknown.join(QStringLiteral(", ")), path,
+             QStringLiteral("unknown %1; the known keys, outside any [section], are %2")
+                 .arg(unknown.size() == 1 ? QStringLiteral("key") : QStringLiteral("keys"),
+                      known.join(QStringLiteral(", "))));
     }
 }
 
@@ -104,13 +114,23 @@ void refuseInlineComments(const QString &path) {
             } else if (line[i] == ';' && !quoted) {
                 for (const char *known : textKeys) {
                     if (key == known) {
-                        fail(known,
+                        fail(known, path,
                              QStringLiteral("a value with \";\" must be put in double quotes"));
                     }
                 }
                 break;
             }
         }
+    }
+}
+
+// A message about key names fileOf(key) as well unless that is empty.
+void checkValues(const AppConfig &config, const std::function<QString(const char *key)> &fileOf) {
+    checkBaseUrl("testBaseUrl", config.testBaseUrl, fileOf("testBaseUrl"));
+    checkBaseUrl("prodBaseUrl", config.prodBaseUrl, fileOf("prodBaseUrl"));
+    checkBaseUrl("appInfoSiteUrl", config.appInfoSiteUrl, fileOf("appInfoSiteUrl"));
+    for (const QString &path : config.extraCaCertificates) {
+        readCaFile(path, fileOf("extraCaCertificates"));
     }
 }
 
@@ -126,20 +146,52 @@ AppConfig AppConfig::buildDefaults() {
     return config;
 }
 
-AppConfig AppConfig::load() {
-    const QString path = qEnvironmentVariable("TALLIVO_SCANNER_CONFIG");
-    if (path.isEmpty()) {
-        AppConfig config = buildDefaults();
-        config.validate();
-        return config;
-    }
-    return loadFile(path, buildDefaults());
+QString AppConfig::appId() {
+    return QStringLiteral(TALLIVO_APP_ID);
 }
 
-AppConfig AppConfig::loadFile(const QString &path, AppConfig defaults) {
+QString AppConfig::siteFileName() {
+    return appId() + QStringLiteral("/tallivo-scanner.ini");
+}
+
+QString AppConfig::findSiteFile() {
+    // The first of the generic config folders is the user's own. The site file is the venue's
+    // setting for every account on the machine; a copy left in one user's home must not quietly
+    // outrank it (TALLIVO_SCANNER_CONFIG is the way to try other values).
+    const QString userDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    for (const QString &dir :
+         QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
+        if (dir == userDir) {
+            continue;
+        }
+        const QString path = dir + QLatin1Char('/') + siteFileName();
+        // A file that exists but cannot be read is still the venue's choice: loadFile says so
+        // rather than starting with the build defaults.
+        if (QFileInfo::exists(path)) {
+            return path;
+        }
+    }
+    return {};
+}
+
+AppConfig AppConfig::load() {
+    const QString path = qEnvironmentVariable("TALLIVO_SCANNER_CONFIG");
+    if (!path.isEmpty()) {
+        return loadFile(path, buildDefaults());
+    }
+    const QString siteFile = findSiteFile();
+    if (!siteFile.isEmpty()) {
+        return loadFile(siteFile, buildDefaults(), QStringLiteral("site configuration"));
+    }
+    AppConfig config = buildDefaults();
+    config.validate();
+    return config;
+}
+
+AppConfig AppConfig::loadFile(const QString &path, AppConfig defaults, const QString &origin) {
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) {
-        fail("TALLIVO_SCANNER_CONFIG", QStringLiteral("cannot read \"%1\"").arg(path));
+        fail(origin, path, QStringLiteral("cannot read the file"));
     }
     QSettings ini(path, QSettings::IniFormat);
     // QSettings parses the lines of a section only when its keys are first asked for, and only then
@@ -147,24 +199,23 @@ AppConfig AppConfig::loadFile(const QString &path, AppConfig defaults) {
     const QStringList keys = ini.allKeys();
     if (ini.status() != QSettings::NoError) {
         // The offending line is not quoted: it may hold a secret written without "=".
-        fail("TALLIVO_SCANNER_CONFIG",
-             QStringLiteral("\"%1\" is not an INI file: every line must be a key=value pair, a "
-                            "[section] or a ; comment")
-                 .arg(path));
+        fail(origin, path,
+             QStringLiteral("not an INI file: every line must be a key=value pair, a [section] or "
+                            "a ; comment"));
     }
     refuseUnknownKeys(path, keys);
 
     refuseInlineComments(path);
 
     AppConfig config = std::move(defaults);
-    const auto override = [&ini](const char *key, QString &field) {
+    const auto override = [&ini, &path](const char *key, QString &field) {
         const QString name = QLatin1String(key);
         if (ini.contains(name)) {
             const QVariant value = ini.value(name);
             // QSettings splits an unquoted value at its commas; joining the parts again could not
             // restore the blanks it dropped, so such a value is refused rather than guessed.
             if (value.userType() == QMetaType::QStringList) {
-                fail(key, QStringLiteral("a value with \",\" must be put in double quotes"));
+                fail(key, path, QStringLiteral("a value with \",\" must be put in double quotes"));
             }
             field = value.toString();
         }
@@ -187,24 +238,23 @@ AppConfig AppConfig::loadFile(const QString &path, AppConfig defaults) {
             }
         }
     }
-    config.validate();
+    // A value the file left alone is the build's: naming the file for it would send the reader
+    // to a file that does not hold it.
+    checkValues(config, [&ini, &path](const char *key) {
+        return ini.contains(QLatin1String(key)) ? path : QString();
+    });
     qCInfo(lcHttp).noquote() << "configuration read from" << path;
     return config;
 }
 
 void AppConfig::validate() const {
-    checkBaseUrl("testBaseUrl", testBaseUrl);
-    checkBaseUrl("prodBaseUrl", prodBaseUrl);
-    checkBaseUrl("appInfoSiteUrl", appInfoSiteUrl);
-    for (const QString &path : extraCaCertificates) {
-        readCaFile(path);
-    }
+    checkValues(*this, [](const char *) { return QString(); });
 }
 
 QList<QSslCertificate> AppConfig::caCertificates() const {
     QList<QSslCertificate> certificates;
     for (const QString &path : extraCaCertificates) {
-        certificates += readCaFile(path);
+        certificates += readCaFile(path, {});
     }
     return certificates;
 }

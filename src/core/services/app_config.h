@@ -9,13 +9,14 @@
 
 namespace tallivo {
 
-// A configuration value that stops the start; the message names the key.
+// A configuration value that stops the start; the message names the key and the file.
 class ConfigError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// Settings of the build, overridable by an INI file named in TALLIVO_SCANNER_CONFIG.
+// Settings of the build, overridable by an INI file: the one named in TALLIVO_SCANNER_CONFIG, else
+// the site file of the installation (siteFileName() below an XDG system config folder).
 // INI keys: testBaseUrl, prodBaseUrl, oauthClientId, oauthClientSecret, appInfoSiteUrl,
 // extraCaCertificates (a list of PEM files).
 struct AppConfig {
@@ -28,11 +29,21 @@ struct AppConfig {
 
     // The build defaults.
     static AppConfig buildDefaults();
-    // The build defaults overridden by the file named in TALLIVO_SCANNER_CONFIG, if set.
-    // Throws ConfigError naming the key for a bad value or an unreadable file.
+    // The reverse-DNS id of the application: desktop entry, metainfo, icon, config folder.
+    static QString appId();
+    // The site file's name relative to an XDG config folder: "<appId>/tallivo-scanner.ini".
+    static QString siteFileName();
+    // The site file in the first folder of XDG_CONFIG_DIRS (default /etc/xdg) that holds one;
+    // empty when none does.
+    static QString findSiteFile();
+    // The build defaults overridden by the file named in TALLIVO_SCANNER_CONFIG if that is set,
+    // else by the site file if there is one. Throws ConfigError naming the key and the file for a
+    // bad value or an unreadable file.
     static AppConfig load();
-    // The given defaults overridden by the INI file at path; then validated.
-    static AppConfig loadFile(const QString &path, AppConfig defaults);
+    // The given defaults overridden by the INI file at path; then validated. origin names what
+    // pointed at the file; it is the key of a message about the file as a whole.
+    static AppConfig loadFile(const QString &path, AppConfig defaults,
+                              const QString &origin = QStringLiteral("TALLIVO_SCANNER_CONFIG"));
     // Throws ConfigError when a base URL is not absolute https ending in "/", or a CA file
     // cannot be read.
     void validate() const;
