@@ -78,6 +78,8 @@ int main(int argc, char *argv[]) {
     QApplication::setOrganizationName(QStringLiteral("tallivo"));
     QApplication::setApplicationName(QStringLiteral("tallivo-scanner"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tallivo Scanner"));
+    // Ties the window to the installed desktop entry (its icon and name in docks and switchers).
+    QGuiApplication::setDesktopFileName(tallivo::AppConfig::appId());
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(QStringLiteral("Material"));
