@@ -9,7 +9,7 @@
 // the floor. Memory: a fresh process per decoder reads the answer, resets its peak resident size
 // and decodes; its peak (VmHWM) is set against the one of a process that only reads the answer.
 
-#include "entities/guest.h"
+#include "guest_answers.h"
 #include "services/service_request.h"
 
 #include <QCoreApplication>
@@ -17,126 +17,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <random>
-#include <string>
 #include <vector>
 
 using namespace tallivo;
+using namespace tallivo::bench::decoding;
 
 namespace {
 
 const QByteArray contentType = "application/json; charset=utf-8";
-
-Json escortPerson(int number, std::mt19937 &random) {
-    Json presentDates = Json::array();
-    for (unsigned i = random() % 3; i > 0; --i)
-        presentDates.push_back(
-            {{"checkinDate", 1714557600000 + i * 60000}, {"checkoutDate", nullptr}});
-    return {{"number", number},
-            {"firstName", "Begleitung " + std::to_string(number)},
-            {"lastName", "Mustermann"},
-            {"checkedIn", random() % 2 == 0},
-            {"checkedOut", false},
-            {"presentDates", presentDates},
-            {"ticketId", "t-" + std::to_string(random())},
-            {"eventChairId", nullptr},
-            {"phoneNumber", "+49 30 1234567"},
-            {"company", "Beispiel GmbH"},
-            {"salutation", "Frau"},
-            {"email", "begleitung@example.org"},
-            {"gender", "FEMALE"},
-            {"covidState", "NONE"},
-            {"testStatus", "NONE"},
-            {"hasChanges", false},
-            {"visible", true},
-            {"checkinDate", 1714557600000},
-            {"checkoutDate", nullptr},
-            {"additionalTickets", Json::array()},
-            {"selectedTimeslotIds", {"slot-1", "slot-2"}},
-            {"selectedAmount", {{"t-1", 1}}},
-            {"mainTicket", {{"id", "t-1"}, {"name", "Standard"}, {"price", 0}}},
-            {"testInfo", nullptr}};
-}
-
-Json guest(int index, std::mt19937 &random) {
-    const std::string id = "5f0c" + std::to_string(100000 + index);
-    Json escorts = Json::array();
-    const int escortCount = int(random() % 4);
-    for (int i = 0; i < escortCount; ++i)
-        escorts.push_back(escortPerson(i + 1, random));
-    return {{"id", id},
-            {"visitorCount", escortCount + 1},
-            {"checkinCount", int(random() % (escortCount + 2))},
-            {"checkoutCount", 0},
-            {"created", "2026-03-01T10:15:00.000Z"},
-            {"lastModified", "2026-04-11T08:00:00.000Z"},
-            {"confirmedDOI", "2026-03-01T10:20:00.000Z"},
-            {"delegateEmail", nullptr},
-            {"emailNotifications", "ALL"},
-            {"status", "CONFIRMED"},
-            {"eventType", "EVENT"},
-            {"testStatus", "NONE"},
-            {"ticketOrder", "order-" + id},
-            {"internalNote", index % 10 == 0 ? Json("Bitte am Empfang abholen") : Json(nullptr)},
-            {"confirmed", true},
-            {"vip", index % 50 == 0},
-            {"invited", index % 3 == 0},
-            {"visitorPreset", false},
-            {"invitationDate", 1709287200000},
-            {"registerDate", 1709288100000 + index},
-            {"confirmDate", 1709288400000},
-            {"declineDate", nullptr},
-            {"escortPersons", escorts},
-            {"userAccount",
-             {{"id", "ua-" + id},
-              {"firstName", "Gast"},
-              {"lastName", "Nummer " + std::to_string(index)},
-              {"email", "gast" + std::to_string(index) + "@example.org"},
-              {"company", "Beispiel AG"},
-              {"userStatus", "ACTIVE"},
-              {"calucatedLanguage", {{"code", "de"}, {"name", "Deutsch"}}},
-              {"user",
-               {{"id", "u-" + id},
-                {"email", "gast" + std::to_string(index) + "@example.org"},
-                {"language", "de"},
-                {"isAccount", false},
-                {"tfaEnabled", false}}}}},
-            {"customFields", {{"Firma", "Beispiel AG"}, {"Menü", "vegetarisch"}}}};
-}
-
-// Written item by item, so that making a large answer does not itself take a document of it.
-QByteArray searchAnswer(int count) {
-    std::mt19937 random(20260501);
-    QByteArray body = "{\"items\":[";
-    for (int i = 0; i < count; ++i) {
-        if (i > 0)
-            body += ',';
-        body += QByteArray::fromStdString(guest(i, random).dump());
-    }
-    return body + "]}";
-}
-
-// Accepts every token and keeps nothing: what any reader built on this parser must pay.
-struct NullSax {
-    bool null() { return true; }
-    bool boolean(bool) { return true; }
-    bool number_integer(Json::number_integer_t) { return true; }
-    bool number_unsigned(Json::number_unsigned_t) { return true; }
-    bool number_float(Json::number_float_t, const Json::string_t &) { return true; }
-    bool string(Json::string_t &) { return true; }
-    bool binary(Json::binary_t &) { return true; }
-    bool start_object(std::size_t) { return true; }
-    bool key(Json::string_t &) { return true; }
-    bool end_object() { return true; }
-    bool start_array(std::size_t) { return true; }
-    bool end_array() { return true; }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) {
-        return false;
-    }
-};
 
 enum class Decoder { document, stream, parseOnly };
 
@@ -146,11 +36,8 @@ qsizetype decode(Decoder decoder, const HttpResponse &response) {
         return decodeListing(response, &Guest::fromJson).size();
     case Decoder::stream:
         return readGuestListing(response).size();
-    case Decoder::parseOnly: {
-        NullSax sax;
-        const QByteArray &body = response.body;
-        return Json::sax_parse(body.constData(), body.constData() + body.size(), &sax) ? 1 : 0;
-    }
+    case Decoder::parseOnly:
+        return parseOnly(response.body) ? 1 : 0;
     }
     return 0;
 }
@@ -166,31 +53,6 @@ double timeOnce(Decoder decoder, const HttpResponse &response) {
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-struct Spread {
-    double median = 0;
-    double min = 0;
-    double max = 0;
-};
-
-Spread spreadOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {median, values.front(), values.back()};
-}
-
-qint64 statusKb(const char *field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // The child: read the answer, forget the peak so far, decode once, report.
 int peakChild(const QString &which, const QString &file) {
     QFile input(file);
@@ -198,13 +60,9 @@ int peakChild(const QString &which, const QString &file) {
         return 2;
     const HttpResponse response{200, {{"content-type", contentType}}, input.readAll()};
     input.close();
-    {
-        // Writing 5 resets VmHWM to the current resident size (Linux 4.0 and later).
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-            return 3;
-    }
-    const qint64 before = statusKb("VmRSS");
+    if (!restartPeakFromLive())
+        return 3;
+    const qint64 before = procMemory().residentKb;
     qsizetype records = 0;
     QList<Guest> kept;
     if (which == QLatin1String("document"))
@@ -212,8 +70,9 @@ int peakChild(const QString &which, const QString &file) {
     else if (which == QLatin1String("stream"))
         kept = readGuestListing(response);
     records = kept.size();
-    std::printf("before=%lld peak=%lld held=%lld records=%lld\n", before, statusKb("VmHWM"),
-                statusKb("VmRSS"), qlonglong(records));
+    const ProcMemory after = procMemory();
+    std::printf("before=%lld peak=%lld held=%lld records=%lld\n", before, after.peakKb,
+                after.residentKb, qlonglong(records));
     return 0;
 }
 
@@ -247,7 +106,7 @@ Peak runChild(const QString &which, const QString &file) {
 }
 
 void measure(int guests, int rounds, const QString &dir) {
-    const QByteArray body = searchAnswer(guests);
+    const QByteArray body = syntheticGuestAnswer(guests);
     const double mb = double(body.size()) / (1024 * 1024);
     std::printf("\n%d guests, answer %.1f MiB\n", guests, mb);
     const HttpResponse response{200, {{"content-type", contentType}}, body};

@@ -12,11 +12,12 @@ qt_add_executable(bench_user_paths
     user_paths/first_frame_probe.h user_paths/first_frame_probe.cpp
     user_paths/search_screen.h user_paths/search_screen.cpp
     user_paths/scan_path.cpp user_paths/search_path.cpp user_paths/scroll_path.cpp
+    user_paths/search_frame_gaps.cpp
     user_paths/cold_start.cpp)
 qt_add_resources(bench_user_paths "bench_user_paths_qml" PREFIX "/bench" BASE floor
     FILES floor/FloorWindow.qml floor/FloorList.qml)
 target_include_directories(bench_user_paths PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(bench_user_paths PRIVATE tallivo-app tallivo-appplugin tallivo-demo
-    nlohmann_json::nlohmann_json Qt6::Test tallivo_warnings)
+    bench_guest_support nlohmann_json::nlohmann_json Qt6::Test tallivo_warnings)
 # The cold start runs these; build them with it.
 add_dependencies(bench_user_paths bench_floor_window tallivo-scanner)

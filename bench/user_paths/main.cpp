@@ -4,6 +4,7 @@
 //   bench_user_paths scan [runs]                    Enter in "Scanner Input" to "Erfolg!" on screen
 //   bench_user_paths search [runs] [registrations]  Enter to the first result rows drawn, memory
 //   bench_user_paths scroll [strokes] [registrations]  frames slower than 33 ms while scrolling
+//   bench_user_paths gaps [runs] [registrations]    gaps between frames from Enter to the rows
 //   bench_user_paths start [runs]                   exec to the login screen's first frame, VmHWM
 #include "app_window.h"
 #include "user_paths.h"
@@ -25,7 +26,7 @@ int argument(int argc, char **argv, int index, int fallback) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: bench_user_paths scan|search|scroll|start [count] "
+    std::fprintf(stderr, "usage: bench_user_paths scan|search|scroll|gaps|start [count] "
                          "[registrations]\n");
     return 2;
 }
@@ -44,11 +45,12 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Offscreen, a frame follows a request after the platform's idle time (5 ms by default).
-    // Scrolling is paced like a 60 Hz display, so that a frame over 33 ms is a dropped one; the
-    // other paths get their frame as soon as they ask, so that the pacing does not decide which
-    // side of a few-millisecond comparison wins.
+    // Scrolling and the frame gaps are paced like a 60 Hz display, so that a frame over 33 ms is
+    // a dropped one; the other paths get their frame as soon as they ask, so that the pacing does
+    // not decide which side of a few-millisecond comparison wins.
     if (qEnvironmentVariableIsEmpty("QT_QPA_UPDATE_IDLE_TIME"))
-        qputenv("QT_QPA_UPDATE_IDLE_TIME", std::strcmp(mode, "scroll") == 0 ? "16" : "0");
+        qputenv("QT_QPA_UPDATE_IDLE_TIME",
+                std::strcmp(mode, "scroll") == 0 || std::strcmp(mode, "gaps") == 0 ? "16" : "0");
     QApplication::setOrganizationName(QStringLiteral("tallivo"));
     QApplication::setApplicationName(QStringLiteral("tallivo-scanner-bench"));
     QApplication app(argc, argv);
@@ -61,5 +63,8 @@ int main(int argc, char **argv) {
     if (std::strcmp(mode, "scroll") == 0)
         return tallivo::bench::runScroll(argument(argc, argv, 2, 20),
                                          argument(argc, argv, 3, 10000));
+    if (std::strcmp(mode, "gaps") == 0)
+        return tallivo::bench::runSearchFrameGaps(argument(argc, argv, 2, 3),
+                                                  argument(argc, argv, 3, 100000));
     return usage();
 }

@@ -4,6 +4,9 @@
 // record of the program's own request) fetched by a bare QNetworkAccessManager, and by curl when
 // it is installed; the floor program's memory at its first frame.
 #include "first_frame_probe.h"
+#include "guest_answers.h"
+#include "guest_results_model.h"
+#include "search_page_state.h"
 #include "search_screen.h"
 #include "user_paths.h"
 
@@ -31,6 +34,7 @@ struct WindowRun {
     double peakOverBeforeMb = 0;
     double heldOverBeforeMb = 0;
     double aliveOverBeforeMb = 0;
+    double recordsMb = 0;
     Memory after;
 };
 
@@ -38,24 +42,9 @@ double mb(qint64 kb) {
     return double(kb) / 1024.0;
 }
 
-// Untimed: a search that finds nobody empties the list, then the field is emptied again.
-bool emptyTheList(SearchScreen &screen) {
-    QQuickWindow *window = screen.app().window();
-    typeText(window, QStringLiteral("zzzz"));
-    pressKey(window, Qt::Key_Return);
-    if (!waitUntil([&] { return screen.shownRows() == 0; }))
-        return false;
-    for (int i = 0; i < 4; ++i)
-        pressKey(window, Qt::Key_Backspace);
-    const bool empty =
-        waitUntil([&] { return screen.field()->property("text").toString().isEmpty(); });
-    settle(300);
-    return empty;
-}
-
 WindowRun searchThroughWindow(SearchScreen &screen) {
     WindowRun run;
-    if (!emptyTheList(screen)) {
+    if (!screen.emptyList()) {
         std::fprintf(stderr, "could not empty the result list\n");
         return run;
     }
@@ -88,6 +77,10 @@ WindowRun searchThroughWindow(SearchScreen &screen) {
     settle(500);
     run.after = memoryOf();
     run.heldOverBeforeMb = mb(run.after.residentKb - before.residentKb);
+    if (auto *state =
+            qobject_cast<SearchPageState *>(screen.app().find(QStringLiteral("searchPageState"))))
+        run.recordsMb =
+            double(decoding::recordHeapBytes(state->guests()->guests())) / (1024.0 * 1024.0);
     // What malloc keeps after a free is held from the system all the same; what is left after a
     // trim is alive.
     malloc_trim(0);
@@ -212,7 +205,7 @@ int runSearch(int runs, int registrations) {
         return 1;
 
     std::vector<double> windowMs, namMs, curlMs, peakMb, heldRssMb, heldAnonMb, heldGrowthMb,
-        aliveGrowthMb, namPeakMb;
+        aliveGrowthMb, namPeakMb, recordsMb;
     for (int i = 0; i < runs; ++i) {
         // The three take turns at going first.
         for (int k = 0; k < 3; ++k) {
@@ -227,6 +220,7 @@ int runSearch(int runs, int registrations) {
                 heldAnonMb.push_back(mb(run.after.anonymousKb));
                 heldGrowthMb.push_back(run.heldOverBeforeMb);
                 aliveGrowthMb.push_back(run.aliveOverBeforeMb);
+                recordsMb.push_back(run.recordsMb);
             } else if (which == 1) {
                 double peak = 0;
                 const double ms = fetchWithNam(nam, replay, &bytes, &peak);
@@ -292,6 +286,12 @@ int runSearch(int runs, int registrations) {
     std::printf("  held 0.5 s after the rows, anonymous: %s; floor window %s; ratio %.2f\n",
                 describe(anon, "MB").constData(), describe(floorAnon, "MB").constData(),
                 anon.median / floorAnon.median);
+    // The goal for what a search may keep: the floor window's anonymous memory and the records.
+    const Spread records = spreadOf(recordsMb);
+    std::printf("  the records' own heap blocks: %s; held anonymous / (floor window's anonymous + "
+                "records) = %.2f\n",
+                describe(records, "MB").constData(),
+                anon.median / (floorAnon.median + records.median));
     std::printf("  after the runs: %s\n", machineLoad().constData());
     return 0;
 }

@@ -78,6 +78,19 @@ int SearchScreen::shownRows() const {
     return m_results ? m_results->property("count").toInt() : -1;
 }
 
+bool SearchScreen::emptyList() {
+    QQuickWindow *window = m_app->window();
+    typeText(window, QStringLiteral("zzzz"));
+    pressKey(window, Qt::Key_Return);
+    if (!waitUntil([&] { return shownRows() == 0; }))
+        return false;
+    for (int i = 0; i < 4; ++i)
+        pressKey(window, Qt::Key_Backspace);
+    const bool empty = waitUntil([&] { return m_field->property("text").toString().isEmpty(); });
+    settle(300);
+    return empty;
+}
+
 bool SearchScreen::open() {
     QString eventId;
     const QByteArray seed = seedWithRegistrations(m_registrations, &eventId);

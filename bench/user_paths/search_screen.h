@@ -26,6 +26,8 @@ public:
     QQuickItem *field() const { return m_field; }     // the TextField of the search field
     int registrations() const { return m_registrations; }
     int shownRows() const;
+    // Untimed: a search that finds nobody empties the list, then the field is emptied again.
+    bool emptyList();
 
 private:
     int m_registrations;

@@ -6,6 +6,7 @@ namespace tallivo::bench {
 int runScan(int runs);
 int runSearch(int runs, int registrations);
 int runScroll(int gestures, int registrations);
+int runSearchFrameGaps(int runs, int registrations);
 int runColdStart(int runs);
 
 } // namespace tallivo::bench

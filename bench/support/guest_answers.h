@@ -1,0 +1,65 @@
+#pragma once
+
+// What the guest-list benchmarks share: a synthetic search answer shaped like the server's, a
+// parser pass that builds nothing, this process's memory as the kernel counts it, and the spread
+// of repeated runs.
+
+#include "entities/guest.h"
+#include "entities/json.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <vector>
+
+namespace tallivo::bench::decoding {
+
+// `count` guests with escorts, attendance lists, an account and custom fields, written item by
+// item so that making a large answer does not take a document of it. The same count gives the
+// same bytes.
+QByteArray syntheticGuestAnswer(int count);
+
+// Accepts every token and keeps nothing: what any reader built on this parser must pay.
+struct NullSax {
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const Json::string_t &) { return true; }
+    bool string(Json::string_t &) { return true; }
+    bool binary(Json::binary_t &) { return true; }
+    bool start_object(std::size_t) { return true; }
+    bool key(Json::string_t &) { return true; }
+    bool end_object() { return true; }
+    bool start_array(std::size_t) { return true; }
+    bool end_array() { return true; }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) {
+        return false;
+    }
+};
+// One pass of the parser over the bytes; false when they are not JSON.
+bool parseOnly(const QByteArray &body);
+
+// From /proc/self/status, in KiB; 0 where the kernel has no such line.
+struct ProcMemory {
+    qint64 residentKb = 0;  // VmRSS
+    qint64 peakKb = 0;      // VmHWM
+    qint64 anonymousKb = 0; // RssAnon
+};
+ProcMemory procMemory();
+// Gives freed memory back to the system (glibc) and restarts the peak from the resident size, so
+// that the next reading of the peak is that of what follows. False when the kernel refuses.
+bool restartPeakFromLive();
+
+// The heap bytes the records take, as glibc hands out blocks: the list's array, each text's block
+// and each escort list's array. An estimate of what they must hold, whatever holds them.
+qint64 recordHeapBytes(const QList<Guest> &guests);
+
+struct Spread {
+    double median = 0;
+    double min = 0;
+    double max = 0;
+};
+Spread spreadOf(std::vector<double> values);
+
+} // namespace tallivo::bench::decoding
