@@ -28,25 +28,30 @@ install(FILES ${_tallivo_generated}/${TALLIVO_APP_ID}.metainfo.xml
 install(FILES ${_tallivo_packaging}/${TALLIVO_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# What Debian's policy asks of every package: the copyright and a compressed changelog. gzip -n
-# leaves the time stamp out, so that the same sources give the same package.
+# What Debian's policy asks of every package: the copyright, a compressed changelog (changelog.gz:
+# the version has no Debian revision, the package is native) and a manual page for the program.
+# gzip -n leaves the time stamp out, so that the same sources give the same package.
 set(CPACK_PACKAGE_NAME tallivo-scanner)
 set(CPACK_PACKAGE_CONTACT "${TALLIVO_PACKAGE_CONTACT}")
 execute_process(COMMAND date -u -R -d "${TALLIVO_RELEASE_DATE}"
                 OUTPUT_VARIABLE TALLIVO_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
-configure_file(${_tallivo_packaging}/changelog.Debian.in ${_tallivo_generated}/changelog.Debian
+configure_file(${_tallivo_packaging}/changelog.in ${_tallivo_generated}/changelog @ONLY)
+configure_file(${_tallivo_packaging}/tallivo-scanner.1.in ${_tallivo_generated}/tallivo-scanner.1
                @ONLY)
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
-add_custom_command(OUTPUT ${_tallivo_generated}/changelog.Debian.gz
-    COMMAND ${GZIP_EXECUTABLE} -n -9 -c ${_tallivo_generated}/changelog.Debian
-            > ${_tallivo_generated}/changelog.Debian.gz
-    DEPENDS ${_tallivo_generated}/changelog.Debian
-    VERBATIM)
-add_custom_target(tallivo-changelog ALL DEPENDS ${_tallivo_generated}/changelog.Debian.gz)
-set(_tallivo_docdir ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
-install(FILES ${_tallivo_packaging}/copyright ${_tallivo_generated}/changelog.Debian.gz
-        DESTINATION ${_tallivo_docdir})
+foreach(_file changelog tallivo-scanner.1)
+    add_custom_command(OUTPUT ${_tallivo_generated}/${_file}.gz
+        COMMAND ${GZIP_EXECUTABLE} -n -9 -c ${_tallivo_generated}/${_file}
+                > ${_tallivo_generated}/${_file}.gz
+        DEPENDS ${_tallivo_generated}/${_file}
+        VERBATIM)
+endforeach()
+add_custom_target(tallivo-package-docs ALL
+    DEPENDS ${_tallivo_generated}/changelog.gz ${_tallivo_generated}/tallivo-scanner.1.gz)
+install(FILES ${_tallivo_packaging}/copyright ${_tallivo_generated}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+install(FILES ${_tallivo_generated}/tallivo-scanner.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # cpack installs what scripts/package built (the program alone) instead of building every target
 # of the tree first; a plain `cmake --install` likewise expects a finished build.
@@ -56,10 +61,11 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_VENDOR Tallivo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "door check-in client for Tallivo event servers")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Staff at the entrance of an event sign in with their server account, scan a guest's ticket "
-    "or search the guest list of a current event, check the guest and the escort persons in or "
-    "out, and print the guest's name badge. The server addresses of a venue go into "
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Staff at the entrance of an event sign in with their server account, scan a\n"
+    "guest's ticket or search the guest list of a current event, check the guest\n"
+    "and the escort persons in or out, and print the guest's name badge.\n"
+    "The server addresses of a venue go into\n"
     "/etc/xdg/${TALLIVO_APP_ID}/tallivo-scanner.ini.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
