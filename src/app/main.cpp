@@ -112,6 +112,14 @@ int main(int argc, char *argv[]) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     if (qEnvironmentVariableIsSet("TALLIVO_SCANNER_EXIT_AFTER_FIRST_FRAME"))
         exitAfterFirstFrame(engine);
+    // What the first request needs is made ready once the first frame is out, not before it.
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &http, [&http](QObject *root) {
+        if (auto *window = qobject_cast<QQuickWindow *>(root)) {
+            QObject::connect(
+                window, &QQuickWindow::frameSwapped, &http, [&http] { http.prepareInBackground(); },
+                Qt::SingleShotConnection);
+        }
+    });
     showWhenOriented(&orientation, &engine, &context);
     return QApplication::exec();
 }

@@ -11,11 +11,13 @@
 #include <QPointer>
 #include <QPromise>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QStringDecoder>
 #include <QThreadPool>
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -225,9 +227,9 @@ void appendFormComponent(QByteArray &out, const QString &text) {
 }
 
 // Adding certificates switches off the on-demand loading of the system's roots, so they are listed
-// explicitly to keep trusting them. Reading them all takes a noticeable part of the start, so it is
-// done once per process, on a worker: the window comes up meanwhile, and the first request waits
-// for the list. The worker holds nothing but the promise, so a client may go away at any time.
+// explicitly to keep trusting them. Reading them all takes a noticeable part of a start, so it is
+// done once per process, on a worker, and only once the window is up or a request needs it. The
+// worker holds nothing but the promise, so a client may go away at any time.
 QFuture<QList<QSslCertificate>> systemRoots() {
     static const QFuture<QList<QSslCertificate>> roots = [] {
         auto promise = std::make_shared<QPromise<QList<QSslCertificate>>>();
@@ -240,6 +242,16 @@ QFuture<QList<QSslCertificate>> systemRoots() {
         return future;
     }();
     return roots;
+}
+
+// Loads the TLS backend (a plugin, the TLS libraries and their initialisation) on a worker, once
+// per process, so that the first request does not wait for it on the GUI thread.
+void loadTlsBackendInBackground() {
+    static const bool started = [] {
+        QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); });
+        return true;
+    }();
+    Q_UNUSED(started);
 }
 
 bool isRedirect(int status) {
@@ -282,19 +294,16 @@ QString HttpResponse::text() const {
 
 struct HttpClient::Private {
     QNetworkAccessManager manager;
-    QSslConfiguration ssl;
-    // Set while the system's roots are still to be added to ssl in front of these.
-    QList<QSslCertificate> pendingExtraCaCertificates;
+    QList<QSslCertificate> extraCaCertificates;
+    // Made for the first request: a TLS configuration loads the TLS backend, and with extra CAs
+    // needs the system's roots, none of which the window needs to come up.
+    std::optional<QSslConfiguration> ssl;
 };
 
 HttpClient::HttpClient(QList<QSslCertificate> extraCaCertificates, QObject *parent)
     : QObject(parent)
     , d(std::make_unique<Private>()) {
-    d->ssl = QSslConfiguration::defaultConfiguration();
-    if (!extraCaCertificates.isEmpty()) {
-        systemRoots();
-        d->pendingExtraCaCertificates = std::move(extraCaCertificates);
-    }
+    d->extraCaCertificates = std::move(extraCaCertificates);
 }
 
 HttpClient::~HttpClient() = default;
@@ -303,21 +312,35 @@ QNetworkAccessManager *HttpClient::networkAccessManager() const {
     return &d->manager;
 }
 
+void HttpClient::prepareInBackground() {
+    if (d->ssl)
+        return;
+    if (d->extraCaCertificates.isEmpty())
+        loadTlsBackendInBackground();
+    else
+        systemRoots();
+}
+
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
-    if (!d->pendingExtraCaCertificates.isEmpty()) {
-        QPointer<HttpClient> self(this);
-        const QList<QSslCertificate> roots = co_await systemRoots();
-        if (!self)
-            throw TransportFailure(QStringLiteral("The request was abandoned"));
-        // Another request may have finished the configuration while this one waited.
-        if (!d->pendingExtraCaCertificates.isEmpty()) {
-            d->ssl.setCaCertificates(roots + d->pendingExtraCaCertificates);
-            d->pendingExtraCaCertificates.clear();
+    if (!d->ssl) {
+        QList<QSslCertificate> roots;
+        if (!d->extraCaCertificates.isEmpty()) {
+            QPointer<HttpClient> self(this);
+            roots = co_await systemRoots();
+            if (!self)
+                throw TransportFailure(QStringLiteral("The request was abandoned"));
+        }
+        // Another request may have made the configuration while this one waited.
+        if (!d->ssl) {
+            QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+            if (!d->extraCaCertificates.isEmpty())
+                ssl.setCaCertificates(roots + d->extraCaCertificates);
+            d->ssl = std::move(ssl);
         }
     }
     QPointer<HttpClient> self(this);
     for (int redirects = 0;; ++redirects) {
-        HttpResponse response = co_await exchange(d->manager, d->ssl, request);
+        HttpResponse response = co_await exchange(d->manager, *d->ssl, request);
         const QByteArray location = response.headers.value("location");
         if (!isRedirect(response.statusCode) || location.isEmpty())
             co_return response;

@@ -53,6 +53,11 @@ public:
     // TransportFailure when nothing could be sent.
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
+    // Gets the TLS set-up that the first request needs ready on a worker (the backend, and the
+    // system's roots where extra CAs are configured). Optional: a request does whatever is still
+    // missing. Meant for once the window is shown.
+    void prepareInBackground();
+
     QNetworkAccessManager *networkAccessManager() const;
 
 private:
