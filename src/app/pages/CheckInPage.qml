@@ -59,6 +59,55 @@ Item {
         }
     }
 
+    // The camera page, pushed over the whole application while it is open.
+    property Item cameraPage: null
+    property StackView cameraNavigator: null
+
+    function findNavigator() {
+        for (let item = root.parent; item; item = item.parent) {
+            if (item.objectName === "navigator")
+                return item
+        }
+        return null
+    }
+
+    function openCameraPage() {
+        const navigator = findNavigator()
+        if (!navigator || root.cameraPage)
+            return
+        root.cameraNavigator = navigator
+        root.cameraPage = navigator.push(cameraPageComponent)
+    }
+
+    // A code read by the camera goes the way of a typed scan and its Enter.
+    function closeCameraPage(text) {
+        const page = root.cameraPage
+        root.cameraPage = null
+        if (page && root.cameraNavigator && root.cameraNavigator.currentItem === page)
+            root.cameraNavigator.pop()
+        root.focusScanField()
+        if (text !== "" && !pageState.showsError) {
+            pageState.scanText = text
+            scanField.selectAll()
+            pageState.submitScan(text)
+        }
+    }
+
+    Component {
+        id: cameraPageComponent
+        CameraPage {
+            onScanned: (text) => root.closeCameraPage(text)
+            onCloseRequested: root.closeCameraPage("")
+        }
+    }
+
+    // The menu goes (a log-out) while the camera page is open: the page goes with it.
+    Component.onDestruction: {
+        if (root.cameraPage && root.cameraNavigator
+                && root.cameraNavigator.currentItem === root.cameraPage)
+            root.cameraNavigator.pop()
+    }
+
     function focusScanField() {
         scanField.forceFieldFocus()
         // What the field still holds (a guest list view, a registration without visitors) is
@@ -130,6 +179,19 @@ Item {
                 onSubmitted: (text) => {
                     scanField.selectAll()
                     pageState.submitScan(text)
+                }
+                field.rightPadding: cameraButton.width + 8
+
+                ToolButton {
+                    id: cameraButton
+                    objectName: "cameraButton"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon.source: "qrc:/icons/qr_code_scanner.svg"
+                    icon.color: "#00C853"
+                    Accessible.name: "Mit der Kamera scannen"
+                    onClicked: root.openCameraPage()
                 }
             }
 

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/camera.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+namespace tallivo {
+
+class FrameScanner;
+
+// The camera page: runs the camera into the page's video output, reads each frame for a ticket
+// code, and reports the first code once. The page closes on that report, so it never reports a
+// second code, the same or another. Without a camera, or when the camera fails, `message` says
+// so and nothing else happens.
+class CameraPageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The page's VideoOutput (or any object with a `videoSink` property, or a QVideoSink).
+    Q_PROPERTY(QObject *videoOutput READ videoOutput WRITE setVideoOutput NOTIFY videoOutputChanged)
+    Q_PROPERTY(QString message READ message NOTIFY statusChanged)
+    Q_PROPERTY(bool isActive READ isActive NOTIFY statusChanged)
+    Q_PROPERTY(QStringList cameraNames READ cameraNames NOTIFY camerasChanged)
+    Q_PROPERTY(int cameraIndex READ cameraIndex WRITE setCameraIndex NOTIFY camerasChanged)
+    Q_PROPERTY(bool hasTorch READ hasTorch NOTIFY torchChanged)
+    Q_PROPERTY(bool torchOn READ torchOn WRITE setTorchOn NOTIFY torchChanged)
+public:
+    explicit CameraPageState(QObject *parent = nullptr);
+    ~CameraPageState() override;
+
+    // Tests hand in their own; otherwise start() opens the platform's camera through Qt.
+    void setCamera(Camera *camera);
+    Camera *camera() const { return m_camera; }
+    FrameScanner *scanner() const { return m_scanner; }
+
+    QObject *videoOutput() const { return m_videoOutput; }
+    void setVideoOutput(QObject *output);
+    QString message() const { return m_message; }
+    bool isActive() const;
+    QStringList cameraNames() const;
+    int cameraIndex() const { return m_cameraIndex; }
+    void setCameraIndex(int index);
+    bool hasTorch() const;
+    bool torchOn() const;
+    void setTorchOn(bool on);
+    bool hasScanned() const { return m_hasScanned; }
+
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void stop();
+
+signals:
+    void videoOutputChanged();
+    void statusChanged();
+    void camerasChanged();
+    void torchChanged();
+    // The first code read while the page is open; never emitted twice.
+    void scanned(const QString &text);
+
+private:
+    void ensureCamera();
+    void refreshCameras();
+    void startChosenCamera();
+    void showMessage(const QString &message);
+    void onFrameScanned(const QString &text);
+    void onCameraError(int error);
+
+    QPointer<Camera> m_camera;
+    QPointer<QObject> m_videoOutput;
+    FrameScanner *m_scanner;
+    QString m_message;
+    QList<QByteArray> m_cameraIds;
+    QStringList m_cameraNames;
+    int m_cameraIndex = -1;
+    bool m_started = false;
+    bool m_hasScanned = false;
+};
+
+} // namespace tallivo
