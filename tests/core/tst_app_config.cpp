@@ -76,6 +76,10 @@ private:
 
 void TestAppConfig::initTestCase() {
     QVERIFY(m_dir.isValid());
+    // A site file installed on this machine must not change what the tests read.
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("no-site")));
+    qputenv("XDG_CONFIG_DIRS", m_dir.filePath(QStringLiteral("no-site")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("no-site")).toLocal8Bit());
     m_caPem = makeCaPem(m_dir);
     QVERIFY(m_caPem.startsWith("-----BEGIN CERTIFICATE-----"));
 }
