@@ -23,7 +23,9 @@ Column {
 
     Repeater {
         id: rows
-        model: root.elements
+        // Rows are made only while the list can be seen: a scan that checks a single guest in at
+        // once fills the list without showing it, and making rows for it would delay the result.
+        model: root.visible ? root.elements : null
 
         delegate: Item {
             id: row

@@ -86,12 +86,28 @@ Item {
 
         TapHandler {
             acceptedButtons: Qt.RightButton
-            onTapped: (point) => contextMenu.popup(field, point.position)
+            onTapped: (point) => {
+                // Made at the right click and gone once closed: a menu kept with every field
+                // would follow each key typed into it (its items' states), also at the door.
+                if (!root.contextMenu)
+                    root.contextMenu = contextMenuComponent.createObject(field)
+                root.contextMenu.popup(field, point.position)
+            }
         }
+    }
+
+    property Menu contextMenu: null
+
+    Component {
+        id: contextMenuComponent
 
         Menu {
-            id: contextMenu
+            id: menu
             title: "Context menu"
+            onClosed: {
+                root.contextMenu = null
+                menu.destroy()
+            }
             MenuItem {
                 text: "Cut"
                 enabled: field.selectedText.length > 0 && !root.isPassword
