@@ -413,7 +413,37 @@ def test_badges(ctx):
         wait_focus(app, "text", "Scanner Input")
 
 
-TESTS = [test_resize_sweep, test_keyboard_door, test_scan_without_click, test_badges]
+NO_CAMERA = "Keine Kamera gefunden"
+
+
+def test_camera_without_camera(ctx):
+    """The camera button on a machine without a camera: the camera page says so at every window
+    size, closes with Escape and with its close button, and each time the keys are back in the
+    scan field; a ticket typed afterwards still goes through."""
+    app = ctx.start()
+    sign_in(app)
+    wait_menu(app)
+    wait_focus(app, "text", "Scanner Input")
+    # The login banner lies over the top of the tab, where the camera button is.
+    app.wait_gone(text="Erfolgreich eingelogt.", timeout=10)
+    for way in ("Escape", "close button"):
+        app.click(app.find(role="button", name="Mit der Kamera scannen"))
+        app.find(role="label", text=NO_CAMERA, timeout=20)
+        check(app.running(), "the program ended on the camera page")
+        if way == "Escape":
+            ctx.shot("no-camera")
+            app.key("Escape")
+        else:
+            sweep(ctx, "no-camera", {"role": "label", "text": NO_CAMERA})
+            app.click(app.find(role="button", name="Schließen"))
+        app.wait_gone(role="label", text=NO_CAMERA, timeout=10)
+        wait_focus(app, "text", "Scanner Input")
+    wedge(app, ctx.server.ticket(MULTI_A))
+    app.find(role="check box", name=re.compile("^Hauptgast: Jürgen Müller"), timeout=15)
+
+
+TESTS = [test_resize_sweep, test_keyboard_door, test_scan_without_click, test_badges,
+         test_camera_without_camera]
 
 
 # -------------------------------------------------------------------------------- runner ----

@@ -163,31 +163,36 @@ Item {
             spacing: 0
             onImplicitHeightChanged: Qt.callLater(root.keepFocusedButtonInView)
 
-            SexyTextField {
-                id: scanField
-                objectName: "scanField"
+            // The camera button beside the field: a ticket read by the camera lands in the field.
+            RowLayout {
                 Layout.fillWidth: true
-                label: "Scanner Input"
-                isPassword: false
-                autofocus: true
-                selectsAllOnFocus: true
-                opacity: pageState.showsError ? 0 : 1
-                // Hidden under the failure view, it takes neither clicks nor keys.
-                enabled: !pageState.showsError
-                text: pageState.scanText
-                onTextEdited: pageState.scanText = scanField.text
-                onSubmitted: (text) => {
-                    scanField.selectAll()
-                    pageState.submitScan(text)
-                }
-                field.rightPadding: cameraButton.width + 8
+                spacing: 4
 
+                SexyTextField {
+                    id: scanField
+                    objectName: "scanField"
+                    Layout.fillWidth: true
+                    label: "Scanner Input"
+                    isPassword: false
+                    autofocus: true
+                    selectsAllOnFocus: true
+                    opacity: pageState.showsError ? 0 : 1
+                    // Hidden under the failure view, it takes neither clicks nor keys.
+                    enabled: !pageState.showsError
+                    text: pageState.scanText
+                    onTextEdited: pageState.scanText = scanField.text
+                    onSubmitted: (text) => {
+                        scanField.selectAll()
+                        pageState.submitScan(text)
+                    }
+                }
                 ToolButton {
                     id: cameraButton
                     objectName: "cameraButton"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 4
-                    anchors.verticalCenter: parent.verticalCenter
+                    Layout.alignment: Qt.AlignVCenter
+                    // Hidden with the field under the failure view.
+                    opacity: scanField.opacity
+                    enabled: scanField.enabled
                     icon.source: "qrc:/icons/qr_code_scanner.svg"
                     icon.color: "#00C853"
                     Accessible.name: "Mit der Kamera scannen"
