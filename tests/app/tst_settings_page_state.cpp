@@ -1,8 +1,10 @@
 #include "search_fixture.h"
 
 #include "custom_select_state.h"
+#include "services/scan_feedback_settings_service.h"
 #include "services/scanner_settings_service.h"
 #include "settings_page_state.h"
+#include "support/test_store.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -11,9 +13,13 @@
 using namespace tallivo;
 
 Q_DECLARE_METATYPE(tallivo::ScannerSettings)
+Q_DECLARE_METATYPE(tallivo::ScanFeedbackSettings)
 using tallivo::testing::SearchFixture;
 
 namespace {
+
+// Plain keys as an earlier run left them in the settings file.
+using StoredValues = QList<std::pair<QString, QVariant>>;
 
 QVariantMap entry(const QString &value, const QString &text) {
     return {{"value", value}, {"text", text}};
@@ -60,6 +66,10 @@ private slots:
         awaitTask(f.store->open());
         awaitTask(f.store->remove("scanner_checkin_mode"));
         awaitTask(f.store->remove("scanner_escort_checkin_mode"));
+        for (const QString &key : {ScanFeedbackSettingsService::repeatGuardKey,
+                                   ScanFeedbackSettingsService::resultSoundKey,
+                                   ScanFeedbackSettingsService::resultTintKey})
+            awaitTask(f.store->remove(key));
     }
 
     void entriesAndDefaults() {
@@ -176,6 +186,127 @@ private slots:
         QVERIFY(!state->settingsUnreadable());
         QCOMPARE(readByNextScan(),
                  (ScannerSettings{CheckinMode::checkInAndOut, EscortCheckinMode::mainGuestOnly}));
+    }
+
+    void feedbackEntriesAndDefaults() {
+        auto state = shownState();
+        QVERIFY(state);
+        QCOMPARE(state->repeatGuardItems(),
+                 (QVariantList{entry("0", "    Aus"), entry("3", "    3 Sekunden"),
+                               entry("10", "    10 Sekunden")}));
+        QCOMPARE(state->switchItems(),
+                 (QVariantList{entry("on", "    Ja"), entry("off", "    Nein")}));
+        QCOMPARE(state->repeatGuardValue(), QStringLiteral("3"));
+        QCOMPARE(state->resultSoundValue(), QStringLiteral("on"));
+        QCOMPARE(state->resultTintValue(), QStringLiteral("on"));
+        QCOMPARE(stored(ScanFeedbackSettingsService::repeatGuardKey), std::nullopt);
+    }
+
+    void feedbackChoicesAreStoredAndRead_data() {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<ScanFeedbackSettings>("read");
+
+        const ScanFeedbackSettings d = ScanFeedbackSettings::defaults;
+        QTest::newRow("guard off") << "guard"
+                                   << "0" << ScanFeedbackSettingsService::repeatGuardKey << "0"
+                                   << ScanFeedbackSettings{0, true, true};
+        QTest::newRow("guard 10 s") << "guard"
+                                    << "10" << ScanFeedbackSettingsService::repeatGuardKey << "10"
+                                    << ScanFeedbackSettings{10, true, true};
+        QTest::newRow("sound off") << "sound"
+                                   << "off" << ScanFeedbackSettingsService::resultSoundKey << "0"
+                                   << ScanFeedbackSettings{3, false, true};
+        QTest::newRow("tint off") << "tint"
+                                  << "off" << ScanFeedbackSettingsService::resultTintKey << "0"
+                                  << ScanFeedbackSettings{3, true, false};
+        QTest::newRow("tint on again")
+            << "tint"
+            << "on" << ScanFeedbackSettingsService::resultTintKey << "1" << d;
+        QTest::newRow("guard time not offered")
+            << "guard"
+            << "5" << ScanFeedbackSettingsService::repeatGuardKey << "<absent>" << d;
+        QTest::newRow("switch value unknown")
+            << "sound"
+            << "loud" << ScanFeedbackSettingsService::resultSoundKey << "<absent>" << d;
+    }
+
+    void feedbackChoicesAreStoredAndRead() {
+        QFETCH(QString, select);
+        QFETCH(QString, value);
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(ScanFeedbackSettings, read);
+
+        auto state = shownState();
+        QVERIFY(state);
+        if (select == QLatin1String("guard"))
+            state->onRepeatGuardChanged(value);
+        else if (select == QLatin1String("sound"))
+            state->onResultSoundChanged(value);
+        else
+            state->onResultTintChanged(value);
+        QCOMPARE(this->stored(key).value_or(QStringLiteral("<absent>")), stored);
+        // The scanner modes are not written by these choices.
+        QCOMPARE(this->stored("scanner_checkin_mode"), std::nullopt);
+        ScanFeedbackSettingsService service(f.services());
+        QCOMPARE(awaitTask(service.getScanFeedbackSettings()), read);
+        // A new SETTINGS tab (after a log-out) shows what is stored.
+        auto again = shownState();
+        QVERIFY(again);
+        QCOMPARE(again->repeatGuardValue(), QString::number(read.repeatGuardSeconds));
+        QCOMPARE(again->resultSoundValue(), QString(read.resultSound ? "on" : "off"));
+        QCOMPARE(again->resultTintValue(), QString(read.resultTint ? "on" : "off"));
+    }
+
+    void storedFeedbackValuesAreChecked_data() {
+        QTest::addColumn<StoredValues>("file");
+        QTest::addColumn<ScanFeedbackSettings>("read");
+
+        const QString guard = ScanFeedbackSettingsService::repeatGuardKey;
+        const QString sound = ScanFeedbackSettingsService::resultSoundKey;
+        const QString tint = ScanFeedbackSettingsService::resultTintKey;
+        using File = StoredValues;
+        QTest::newRow("nothing stored") << File{} << ScanFeedbackSettings::defaults;
+        QTest::newRow("all three")
+            << File{{guard, 10}, {sound, 0}, {tint, 0}} << ScanFeedbackSettings{10, false, false};
+        // Each value that is no choice falls back alone.
+        QTest::newRow("guard time not offered")
+            << File{{guard, 7}, {sound, 0}} << ScanFeedbackSettings{3, false, true};
+        QTest::newRow("negative guard time") << File{{guard, -3}} << ScanFeedbackSettings::defaults;
+        QTest::newRow("switch that is a word")
+            << File{{sound, "aus"}, {tint, 0}} << ScanFeedbackSettings{3, true, false};
+        QTest::newRow("switch 2") << File{{tint, 2}} << ScanFeedbackSettings::defaults;
+    }
+
+    void storedFeedbackValuesAreChecked() {
+        QFETCH(StoredValues, file);
+        QFETCH(ScanFeedbackSettings, read);
+        TestStore store;
+        store.writeSettingsFile(file);
+        store.restart();
+        ScanFeedbackSettingsService service(store.context());
+        QCOMPARE(awaitTask(service.getScanFeedbackSettings()), read);
+    }
+
+    void unreadableStoreGivesFeedbackDefaults() {
+        TestStore store;
+        store.writeSettingsFile({{ScanFeedbackSettingsService::repeatGuardKey, 10}});
+        store.restart();
+        store.credentials->failReads = true;
+        ScanFeedbackSettingsService service(store.context());
+        QCOMPARE(awaitTask(service.getScanFeedbackSettings()), ScanFeedbackSettings::defaults);
+
+        AppContext context(store.context(), nullptr, nullptr);
+        SettingsPageState state;
+        state.setContext(&context);
+        QSignalSpy updated(&state, &SettingsPageState::stateChanged);
+        state.start();
+        QVERIFY(!updated.isEmpty() || updated.wait(5000));
+        QCOMPARE(state.repeatGuardValue(), QStringLiteral("3"));
+        QCOMPARE(state.resultSoundValue(), QStringLiteral("on"));
     }
 
     void unknownValueIsNotStored() {

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import TallivoScanner
 
-// Tab page of the main menu: the two scanner settings. MenuPage sets the three shared parts below.
+// Tab page of the main menu: the two scanner settings, then the repeat guard and the result
+// feedback. MenuPage sets the three shared parts below.
 Item {
     id: root
     required property AppContext context
@@ -67,6 +68,51 @@ Item {
                     title: "Für wen soll diese Aktion ausgeführt werden, wenn es Begleitpersonen gibt?"
                     description: "WENN es mehrere Gäste bei dieser Anmeldung gibt, werden diese angezeigt und Du kannst auswählen für wen die Aktion ausgeführt werden soll."
                     onChanged: value => settingsState.onSelect2Changed(value)
+                }
+
+                MenuSeparator {
+                    width: parent.width
+                    padding: 0
+                }
+
+                CustomSelect {
+                    objectName: "repeatGuardSelect"
+                    width: parent.width
+                    initialValue: settingsState.repeatGuardValue
+                    entries: settingsState.repeatGuardItems
+                    title: "Wie lange soll ein gerade bearbeitetes Ticket gesperrt bleiben?"
+                    description: "Wird dasselbe Ticket in dieser Zeit nochmal gescannt, wird es nicht nochmal ein- oder ausgecheckt."
+                    onChanged: value => settingsState.onRepeatGuardChanged(value)
+                }
+
+                MenuSeparator {
+                    width: parent.width
+                    padding: 0
+                }
+
+                CustomSelect {
+                    objectName: "resultSoundSelect"
+                    width: parent.width
+                    initialValue: settingsState.resultSoundValue
+                    entries: settingsState.switchItems
+                    title: "Soll das Ergebnis mit einem Ton gemeldet werden?"
+                    description: "Ein kurzer Ton bei Erfolg und ein anderer bei einem Fehler, beim Scannen und in der Suche."
+                    onChanged: value => settingsState.onResultSoundChanged(value)
+                }
+
+                MenuSeparator {
+                    width: parent.width
+                    padding: 0
+                }
+
+                CustomSelect {
+                    objectName: "resultTintSelect"
+                    width: parent.width
+                    initialValue: settingsState.resultTintValue
+                    entries: settingsState.switchItems
+                    title: "Soll der Bildschirm beim Ergebnis kurz aufleuchten?"
+                    description: "Grün bei Erfolg, rot bei einem Fehler."
+                    onChanged: value => settingsState.onResultTintChanged(value)
                 }
             }
         }

@@ -15,6 +15,18 @@ QVariantMap selectEntry(const QString &value, const QString &text) {
     return {{QStringLiteral("value"), value}, {QStringLiteral("text"), text}};
 }
 
+const QString switchOn = QStringLiteral("on");
+const QString switchOff = QStringLiteral("off");
+
+QString switchValue(bool on) {
+    return on ? switchOn : switchOff;
+}
+
+QString repeatGuardText(int seconds) {
+    return seconds == 0 ? QStringLiteral("    Aus")
+                        : QStringLiteral("    %1 Sekunden").arg(seconds);
+}
+
 } // namespace
 
 SettingsPageState::SettingsPageState(QObject *parent)
@@ -90,6 +102,12 @@ void SettingsPageState::initDropDowns() {
     m_escortCheckinModeItems.clear();
     for (const auto &[mode, text] : std::as_const(m_escortCheckinModeTexts))
         m_escortCheckinModeItems.append(selectEntry(toStoredText(mode), text));
+
+    m_repeatGuardItems.clear();
+    for (int seconds : ScanFeedbackSettings::repeatGuardChoices)
+        m_repeatGuardItems.append(selectEntry(QString::number(seconds), repeatGuardText(seconds)));
+    m_switchItems = {selectEntry(switchOn, QStringLiteral("    Ja")),
+                     selectEntry(switchOff, QStringLiteral("    Nein"))};
     emit itemsChanged();
 }
 
@@ -117,6 +135,10 @@ QCoro::Task<void> SettingsPageState::loadSelectedOptions() {
     }
     if (!self)
         co_return;
+    const ScanFeedbackSettings feedback =
+        co_await ScanFeedbackSettingsService(m_context->services()).getScanFeedbackSettings();
+    if (!self)
+        co_return;
     // Unreadable settings fall back to the defaults on screen, so that one choice stores both
     // keys again and repairs the device.
     if (unreadable)
@@ -124,6 +146,9 @@ QCoro::Task<void> SettingsPageState::loadSelectedOptions() {
     m_checkinModeValue = toStoredText(settings.checkinMode);
     m_escortCheckinModeValue = toStoredText(settings.escortCheckinMode);
     m_settingsUnreadable = unreadable;
+    m_repeatGuardValue = QString::number(feedback.repeatGuardSeconds);
+    m_resultSoundValue = switchValue(feedback.resultSound);
+    m_resultTintValue = switchValue(feedback.resultTint);
     emit stateChanged();
 }
 
@@ -161,6 +186,52 @@ void SettingsPageState::saveCurrentScannerSettings() {
     startDetached(
         m_scannerSettingsService->setScannerSettings(ScannerSettings{*checkinMode, *escortMode}),
         "setScannerSettings");
+}
+
+} // namespace tallivo
+
+namespace tallivo {
+
+// Each of these stores its own key alone; the scanner modes are not written again.
+
+void SettingsPageState::onRepeatGuardChanged(const QString &value) {
+    qCDebug(lcSettings).noquote() << "Repeat guard chosen:" << value;
+    bool ok = false;
+    const int seconds = value.toInt(&ok);
+    if (!ok || !ScanFeedbackSettings::repeatGuardChoices.contains(seconds)) {
+        qCWarning(lcSettings).noquote() << "Not storing unknown guard time" << value;
+        return;
+    }
+    m_repeatGuardValue = value;
+    emit stateChanged();
+    if (m_context)
+        startDetached(
+            ScanFeedbackSettingsService(m_context->services()).setRepeatGuardSeconds(seconds),
+            "setRepeatGuardSeconds");
+}
+
+void SettingsPageState::onResultSoundChanged(const QString &value) {
+    qCDebug(lcSettings).noquote() << "Result sound chosen:" << value;
+    if (value != switchOn && value != switchOff)
+        return;
+    m_resultSoundValue = value;
+    emit stateChanged();
+    if (m_context)
+        startDetached(
+            ScanFeedbackSettingsService(m_context->services()).setResultSound(value == switchOn),
+            "setResultSound");
+}
+
+void SettingsPageState::onResultTintChanged(const QString &value) {
+    qCDebug(lcSettings).noquote() << "Result tint chosen:" << value;
+    if (value != switchOn && value != switchOff)
+        return;
+    m_resultTintValue = value;
+    emit stateChanged();
+    if (m_context)
+        startDetached(
+            ScanFeedbackSettingsService(m_context->services()).setResultTint(value == switchOn),
+            "setResultTint");
 }
 
 } // namespace tallivo

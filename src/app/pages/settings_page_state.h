@@ -4,6 +4,7 @@
 #include "auth_check_state.h"
 #include "entities/checkin_mode.h"
 #include "entities/escort_checkin_mode.h"
+#include "services/scan_feedback_settings_service.h"
 #include "services/scanner_settings_service.h"
 #include "snackbar_manager_state.h"
 
@@ -20,8 +21,8 @@
 
 namespace tallivo {
 
-// State of the SETTINGS tab: the two scanner modes, read once when the menu is built and stored
-// at every choice.
+// State of the SETTINGS tab: the two scanner modes, the repeat guard time and the two result
+// feedback switches, read once when the menu is built and stored at every choice.
 class SettingsPageState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -38,6 +39,12 @@ class SettingsPageState : public QObject, public QQmlParserStatus {
     // True after the stored settings could not be read and before the user's first choice: the
     // selects then show the default modes, which are not yet what the store holds.
     Q_PROPERTY(bool settingsUnreadable READ settingsUnreadable NOTIFY stateChanged)
+    // The guard time in seconds ("0", "3" or "10") and the two switches ("on" or "off").
+    Q_PROPERTY(QString repeatGuardValue READ repeatGuardValue NOTIFY stateChanged)
+    Q_PROPERTY(QString resultSoundValue READ resultSoundValue NOTIFY stateChanged)
+    Q_PROPERTY(QString resultTintValue READ resultTintValue NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList repeatGuardItems READ repeatGuardItems NOTIFY itemsChanged)
+    Q_PROPERTY(QVariantList switchItems READ switchItems NOTIFY itemsChanged)
 public:
     explicit SettingsPageState(QObject *parent = nullptr);
 
@@ -53,6 +60,11 @@ public:
     QVariantList checkinModeItems() const { return m_checkinModeItems; }
     QVariantList escortCheckinModeItems() const { return m_escortCheckinModeItems; }
     bool settingsUnreadable() const { return m_settingsUnreadable; }
+    QString repeatGuardValue() const { return m_repeatGuardValue; }
+    QString resultSoundValue() const { return m_resultSoundValue; }
+    QString resultTintValue() const { return m_resultTintValue; }
+    QVariantList repeatGuardItems() const { return m_repeatGuardItems; }
+    QVariantList switchItems() const { return m_switchItems; }
 
     // The shown text of each mode, in the enumerations' order.
     static QString checkinModeText(CheckinMode mode);
@@ -66,6 +78,9 @@ public:
     QCoro::Task<void> loadSelectedOptions();
     Q_INVOKABLE void onSelect1Changed(const QString &value);
     Q_INVOKABLE void onSelect2Changed(const QString &value);
+    Q_INVOKABLE void onRepeatGuardChanged(const QString &value);
+    Q_INVOKABLE void onResultSoundChanged(const QString &value);
+    Q_INVOKABLE void onResultTintChanged(const QString &value);
     void saveCurrentScannerSettings();
 
     void classBegin() override {}
@@ -91,6 +106,11 @@ private:
     QVariantList m_checkinModeItems;
     QVariantList m_escortCheckinModeItems;
     bool m_settingsUnreadable = false;
+    QString m_repeatGuardValue;
+    QString m_resultSoundValue;
+    QString m_resultTintValue;
+    QVariantList m_repeatGuardItems;
+    QVariantList m_switchItems;
     bool m_started = false;
 };
 

@@ -57,6 +57,42 @@ Item {
         function init() {
             demo.removeStored("scanner_checkin_mode")
             demo.removeStored("scanner_escort_checkin_mode")
+            for (const key of ["scanner_repeat_guard_seconds", "scanner_result_sound",
+                               "scanner_result_tint"])
+                demo.removeStored(key)
+        }
+
+        function bringIntoView(page, combo) {
+            const flick = find(page, o => o instanceof Flickable)
+            const y = combo.mapToItem(flick.contentItem, 0, 0).y
+            flick.contentY = Math.max(0, Math.min(flick.contentHeight - flick.height, y - 100))
+        }
+
+        // Below the two modes, in the same control: the repeat guard, then sound and tint.
+        function test_feedbackSelectsBelowTheModes() {
+            const page = shownPage()
+            const names = ["checkinModeSelect", "escortCheckinModeSelect", "repeatGuardSelect",
+                           "resultSoundSelect", "resultTintSelect"]
+            const combos = names.map(name => comboOf(page, name))
+            for (let i = 1; i < combos.length; ++i) {
+                verify(combos[i], names[i])
+                verify(combos[i].mapToItem(page, 0, 0).y > combos[i - 1].mapToItem(page, 0, 0).y,
+                       names[i] + " below " + names[i - 1])
+            }
+            compare(combos[2].displayText, "    3 Sekunden")
+            compare(combos[3].displayText, "    Ja")
+            compare(combos[4].displayText, "    Ja")
+
+            bringIntoView(page, combos[2])
+            choose(combos[2], 2)
+            compare(combos[2].displayText, "    10 Sekunden")
+            compare(demo.stored("scanner_repeat_guard_seconds"), "10")
+            bringIntoView(page, combos[4])
+            choose(combos[4], 1)
+            compare(combos[4].displayText, "    Nein")
+            compare(demo.stored("scanner_result_tint"), "0")
+            compare(demo.stored("scanner_result_sound"), "<absent>")
+            compare(demo.stored("scanner_checkin_mode"), "<absent>")
         }
 
         function test_defaultsTitlesAndDescriptions() {
