@@ -7,3 +7,5 @@ target_sources(tallivo-app PRIVATE
 qt_target_qml_sources(tallivo-app QML_FILES
     modules/GuestList.qml
     pages/CheckInPage.qml)
+# The sound and the tint of a result, shared with the SEARCH tab.
+include(feedback.cmake)

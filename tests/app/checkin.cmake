@@ -5,3 +5,5 @@ tallivo_add_test(tst_check_in_page
 tallivo_add_test(tst_guest_list_model SOURCES tst_guest_list_model.cpp LIBS tallivo-app)
 tallivo_add_test(tst_desktop_print_service
     SOURCES tst_desktop_print_service.cpp LIBS tallivo-app Qt6::Widgets Qt6::PrintSupport Qt6::Pdf)
+# The result sounds as the program plays them.
+tallivo_add_test(tst_result_feedback SOURCES tst_result_feedback.cpp LIBS tallivo-app)

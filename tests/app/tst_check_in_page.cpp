@@ -1,6 +1,8 @@
 #include "checkin_fixture.h"
 #include "entities/json.h"
 #include "services/domain_service.h"
+#include "services/scan_feedback_settings_service.h"
+#include "support/feedback_recorder.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -112,6 +114,14 @@ private slots:
     void twoPrintPressesMakeTwoDownloads();
     void tearDownWhilePending_data();
     void tearDownWhilePending();
+    void typedDoubleScanChecksInOnce();
+    void repeatGuard_data();
+    void repeatGuard();
+    void repeatWhileCheckInIsOnItsWay();
+    void guardStartsWithTheCheckInNotTheLookup();
+    void resultFeedback_data();
+    void resultFeedback();
+    void lateOutcomeHasNoFeedback();
 };
 
 void TestCheckInPage::extraction_data() {
@@ -991,6 +1001,229 @@ void TestCheckInPage::tearDownWhilePending() {
     // and resume the coroutine of the deleted screen.
     QTest::qWait(dropped ? 500 : 50);
     QVERIFY(fixture.printed().isEmpty());
+}
+
+void TestCheckInPage::typedDoubleScanChecksInOnce() {
+    // Ömer Yılmaz's registration has one person: in the default modes every check-in/out toggles
+    // it, so a second read of his ticket would check him out again at once.
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    auto page = fixture.makePage();
+    page->setMonotonicClock([] { return qint64(50'000); });
+    QSignalSpy banners(&fixture.snackbar, &SnackbarManagerState::bannerRequested);
+    const QString ticket = QStringLiteral("https://tickets.example/checkin/B9CZ4L7D");
+    page->setScanText(ticket);
+    awaitTask(page->onScanSubmitted(ticket));
+    QTRY_VERIFY(page->showsSuccess());
+    // The trigger pressed twice: the wedge types the same ticket into the emptied field.
+    page->setScanText(ticket);
+    QSignalSpy focus(page.get(), &CheckInPageState::focusScanFieldRequested);
+    awaitTask(page->onScanSubmitted(ticket));
+    QTRY_VERIFY(page->showsSuccess());
+    QCOMPARE(fixture.requestsTo("/B9CZ4L7D/checkInOut").size(), 1);
+    QCOMPARE(fixture.requestsTo("/B9CZ4L7D/checkin").size(), 1);
+    QCOMPARE(sentLists(fixture), QStringLiteral("in=M out="));
+    QCOMPARE(banners.size(), 1);
+    QCOMPARE(banners.first().at(0).toString(), CheckInPageState::justProcessedText);
+    QCOMPARE(banners.first().at(1).toBool(), false);
+    // Ready for the next ticket.
+    QCOMPARE(page->scanText(), QString());
+    QCOMPARE(focus.size(), 1);
+}
+
+void TestCheckInPage::repeatGuard_data() {
+    QTest::addColumn<int>("guardSeconds");   // -1: nothing stored
+    QTest::addColumn<int>("firstStatus");    // of the first check-in/out; 0: connection dropped
+    QTest::addColumn<QString>("secondText"); // scanned after the first outcome
+    QTest::addColumn<qint64>("elapsed");     // milliseconds from that outcome to the second scan
+    QTest::addColumn<bool>("sent");          // the second scan's lookup went out
+
+    const QString same = QStringLiteral("checkin/T1");
+    QTest::newRow("same ticket at once") << -1 << 200 << same << qint64(0) << false;
+    QTest::newRow("same code in another text")
+        << -1 << 200 << "https://tickets.example/a/checkin/T1?lang=de" << qint64(2999) << false;
+    QTest::newRow("after the default 3 s") << -1 << 200 << same << qint64(3000) << true;
+    QTest::newRow("10 s, just before") << 10 << 200 << same << qint64(9999) << false;
+    QTest::newRow("10 s, over") << 10 << 200 << same << qint64(10000) << true;
+    QTest::newRow("3 s chosen") << 3 << 200 << same << qint64(2000) << false;
+    QTest::newRow("guard off") << 0 << 200 << same << qint64(0) << true;
+    QTest::newRow("another ticket") << -1 << 200 << "checkin/T2" << qint64(0) << true;
+    QTest::newRow("another ticket sharing the start")
+        << -1 << 200 << "checkin/T1/" << qint64(0) << true;
+    QTest::newRow("after a refused check-in") << -1 << 400 << same << qint64(0) << true;
+    QTest::newRow("after a lost answer") << -1 << 0 << same << qint64(0) << true;
+}
+
+void TestCheckInPage::repeatGuard() {
+    QFETCH(int, guardSeconds);
+    QFETCH(int, firstStatus);
+    QFETCH(QString, secondText);
+    QFETCH(qint64, elapsed);
+    QFETCH(bool, sent);
+
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    if (guardSeconds >= 0)
+        awaitTask(
+            ScanFeedbackSettingsService(fixture.services()).setRepeatGuardSeconds(guardSeconds));
+    qint64 now = 1'000'000;
+    auto page = fixture.makePage();
+    page->setMonotonicClock([&now] { return now; });
+    fixture.server.respondNextOnce(visitorPath, 200, registrationJson("1"));
+    if (firstStatus == 0)
+        fixture.server.dropNextOnce(checkInOutPath);
+    else
+        fixture.server.respondNextOnce(checkInOutPath, firstStatus, "{}");
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T1")));
+    waitForOutcome(*page);
+    QCOMPARE(page->showsSuccess(), firstStatus == 200);
+    if (page->showsError())
+        page->onResetButtonPressed();
+
+    now += elapsed;
+    const qsizetype lookupsBefore = fixture.requestsTo("/checkin").size();
+    QSignalSpy banners(&fixture.snackbar, &SnackbarManagerState::bannerRequested);
+    page->setScanText(secondText);
+    awaitTask(page->onScanSubmitted(secondText));
+    QCOMPARE(fixture.requestsTo("/checkin").size() - lookupsBefore, sent ? 1 : 0);
+    if (sent) {
+        QVERIFY(banners.isEmpty());
+        return;
+    }
+    QCOMPARE(banners.size(), 1);
+    QCOMPARE(banners.first().at(0).toString(), CheckInPageState::justProcessedText);
+    QCOMPARE(banners.first().at(1).toBool(), false);
+    // The first outcome stays on screen; the field is empty for the next ticket.
+    QVERIFY(page->showsSuccess());
+    QVERIFY(!page->isProcessing());
+    QCOMPARE(page->scanText(), QString());
+}
+
+void TestCheckInPage::repeatWhileCheckInIsOnItsWay() {
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    auto page = fixture.makePage();
+    page->setMonotonicClock([] { return qint64(7'000); });
+    QSignalSpy banners(&fixture.snackbar, &SnackbarManagerState::bannerRequested);
+    // Ömer Yılmaz, one person: his check-in is answered late.
+    fixture.server.delayNextOnce("apiExtern/events/visitors/B9CZ4L7D/checkInOut", 300);
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/B9CZ4L7D")));
+    QTRY_COMPARE(fixture.requestsTo("/checkInOut").size(), 1);
+    QVERIFY(!page->showsSuccess());
+
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/B9CZ4L7D")));
+    QCOMPARE(fixture.requestsTo("/B9CZ4L7D/checkin").size(), 1);
+    QCOMPARE(banners.size(), 1);
+    QCOMPARE(banners.first().at(0).toString(), CheckInPageState::beingProcessedText);
+    // The held scan took nothing from the first: its outcome is shown, not told in a banner.
+    QTRY_VERIFY(page->showsSuccess());
+    QCOMPARE(banners.size(), 1);
+    QCOMPARE(fixture.requestsTo("/checkInOut").size(), 1);
+}
+
+void TestCheckInPage::guardStartsWithTheCheckInNotTheLookup() {
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    auto page = fixture.makePage();
+    page->setMonotonicClock([] { return qint64(7'000); });
+    QSignalSpy banners(&fixture.snackbar, &SnackbarManagerState::bannerRequested);
+    // Three persons: the lookup shows the list and sends no check-in.
+    for (int i = 0; i < 2; ++i) {
+        fixture.server.respondNextOnce(visitorPath, 200, registrationJson("3"));
+        awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T1")));
+        QVERIFY(page->showsGuestInfo());
+    }
+    QCOMPARE(fixture.requestsTo("/T1/checkin").size(), 2);
+    fixture.server.respondNextOnce(checkInOutPath, 200, "{}");
+    page->onCheckInAllPressed();
+    QTRY_VERIFY(page->showsSuccess());
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T1")));
+    QCOMPARE(fixture.requestsTo("/T1/checkin").size(), 2);
+    QCOMPARE(banners.size(), 1);
+    QCOMPARE(banners.first().at(0).toString(), CheckInPageState::justProcessedText);
+}
+
+void TestCheckInPage::resultFeedback_data() {
+    QTest::addColumn<QString>("scan");
+    QTest::addColumn<QByteArray>("registration"); // empty: no lookup answer prepared
+    QTest::addColumn<int>("checkinMode");
+    QTest::addColumn<int>("sound"); // -1: nothing stored, else 0 or 1
+    QTest::addColumn<int>("tint");
+    QTest::addColumn<QStringList>("sounds");
+    QTest::addColumn<QStringList>("tints");
+
+    const int inOut = int(CheckinMode::checkInAndOut), out = int(CheckinMode::checkOut);
+    const QString ticket = QStringLiteral("checkin/T1");
+    const QStringList none;
+    QTest::newRow("check-in") << ticket << registrationJson("1") << inOut << -1 << -1
+                              << QStringList{"success"} << QStringList{"green"};
+    QTest::newRow("refused check-out") << ticket << registrationJson("1") << out << -1 << -1
+                                       << QStringList{"failure"} << QStringList{"red"};
+    QTest::newRow("not a ticket") << "T1" << QByteArray() << inOut << -1 << -1
+                                  << QStringList{"failure"} << QStringList{"red"};
+    QTest::newRow("unknown ticket") << ticket << QByteArray() << inOut << -1 << -1
+                                    << QStringList{"failure"} << QStringList{"red"};
+    QTest::newRow("guest list") << ticket << registrationJson("3") << inOut << -1 << -1 << none
+                                << none;
+    QTest::newRow("sound off") << ticket << registrationJson("1") << inOut << 0 << 1 << none
+                               << QStringList{"green"};
+    QTest::newRow("tint off") << "T1" << QByteArray() << inOut << 1 << 0 << QStringList{"failure"}
+                              << none;
+    QTest::newRow("both off") << ticket << registrationJson("1") << inOut << 0 << 0 << none << none;
+}
+
+void TestCheckInPage::resultFeedback() {
+    QFETCH(QString, scan);
+    QFETCH(QByteArray, registration);
+    QFETCH(int, checkinMode);
+    QFETCH(int, sound);
+    QFETCH(int, tint);
+    QFETCH(QStringList, sounds);
+    QFETCH(QStringList, tints);
+
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    fixture.setModes(CheckinMode(checkinMode), EscortCheckinMode::manualSelection);
+    ScanFeedbackSettingsService settings(fixture.services());
+    if (sound >= 0)
+        awaitTask(settings.setResultSound(sound == 1));
+    if (tint >= 0)
+        awaitTask(settings.setResultTint(tint == 1));
+    if (registration.isEmpty())
+        fixture.server.respondNextOnce(visitorPath, 404, R"({"errorType":"NOT_FOUND"})");
+    else
+        fixture.server.respondNextOnce(visitorPath, 200, registration);
+    fixture.server.respondNextOnce(checkInOutPath, 200, "{}");
+    auto page = fixture.makePage();
+    testing::FeedbackRecorder recorder(page->feedback());
+
+    awaitTask(page->onScanSubmitted(scan));
+    if (registration != registrationJson("3"))
+        waitForOutcome(*page);
+    else
+        QVERIFY(page->showsGuestInfo());
+    QTRY_COMPARE(recorder.sounds.size() + recorder.tints.size(), sounds.size() + tints.size());
+    QCOMPARE(recorder.sounds, sounds);
+    QCOMPARE(recorder.tints, tints);
+}
+
+void TestCheckInPage::lateOutcomeHasNoFeedback() {
+    // A sound while the door already deals with the next guest would be taken for that guest's.
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    fixture.server.respondNextOnce(visitorPath, 200, registrationJson("3"));
+    fixture.server.respondNextOnce(checkInOutPath, 400, R"({"errorMessage":"x"})");
+    auto page = fixture.makePage();
+    testing::FeedbackRecorder recorder(page->feedback());
+    QSignalSpy banners(&fixture.snackbar, &SnackbarManagerState::bannerRequested);
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T1")));
+    page->onCheckInAllPressed();
+    page->onResetButtonPressed();
+    QTRY_COMPARE(banners.size(), 1);
+    QCOMPARE(banners.first().at(1).toBool(), true);
+    QCoreApplication::processEvents();
+    QCOMPARE(recorder.sounds, QStringList());
+    QCOMPARE(recorder.tints, QStringList());
 }
 
 QTEST_MAIN(TestCheckInPage)

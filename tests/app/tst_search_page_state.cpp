@@ -4,6 +4,8 @@
 #include "guest_dropdown_state.h"
 #include "guest_results_model.h"
 #include "search_page_state.h"
+#include "services/scan_feedback_settings_service.h"
+#include "support/feedback_recorder.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -603,6 +605,53 @@ private slots:
         QCOMPARE(after, shown);
     }
 
+    void rowOutcomeFeedback_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("sound"); // -1: nothing stored, else 0 or 1
+        QTest::addColumn<int>("tint");
+        QTest::addColumn<QStringList>("sounds");
+        QTest::addColumn<QStringList>("tints");
+
+        QTest::newRow("success") << 200 << -1 << -1 << QStringList{"success"}
+                                 << QStringList{"green"};
+        QTest::newRow("refusal") << 400 << -1 << -1 << QStringList{"failure"} << QStringList{"red"};
+        QTest::newRow("nothing to change")
+            << 0 << -1 << -1 << QStringList{"failure"} << QStringList{"red"};
+        QTest::newRow("sound off") << 200 << 0 << 1 << QStringList{} << QStringList{"green"};
+        QTest::newRow("tint off") << 400 << 1 << 0 << QStringList{"failure"} << QStringList{};
+    }
+
+    void rowOutcomeFeedback() {
+        QFETCH(int, status);
+        QFETCH(int, sound);
+        QFETCH(int, tint);
+        QFETCH(QStringList, sounds);
+        QFETCH(QStringList, tints);
+
+        ScanFeedbackSettingsService settings(f.services());
+        awaitTask(settings.setResultSound(sound != 0));
+        awaitTask(settings.setResultTint(tint != 0));
+        auto state = startedState();
+        QVERIFY(state);
+        testing::FeedbackRecorder recorder(state->feedback());
+        QVERIFY(showGuests(state.get(), {annaJson}));
+        GuestDropdownState *anna = state->guests()->rowState(0);
+        anna->onSelectPressed();
+        if (status == 0) {
+            anna->onCheckOutSelectedPressed(); // nobody ticked
+        } else {
+            f.server.respondNextOnce("apiExtern/events/visitors/reg-anna/checkInOut", status,
+                                     R"({"errorMessage":"Gast ist gesperrt"})");
+            anna->onCheckInAllPressed();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(state->showsSuccess() || state->showsError(), 10000);
+        QTRY_COMPARE(recorder.sounds.size() + recorder.tints.size(), sounds.size() + tints.size());
+        QCOMPARE(recorder.sounds, sounds);
+        QCOMPARE(recorder.tints, tints);
+        awaitTask(settings.setResultSound(true));
+        awaitTask(settings.setResultTint(true));
+    }
+
     void lateRowOutcomeIsABanner_data() {
         QTest::addColumn<QString>("overtakenBy");
         QTest::addColumn<int>("status");
@@ -634,6 +683,7 @@ private slots:
         QVERIFY(state);
         QVERIFY(showGuests(state.get(), {annaJson, bertJson}));
         QSignalSpy banners(&f.snackbarManager, &SnackbarManagerState::bannerRequested);
+        testing::FeedbackRecorder recorder(state->feedback());
         GuestDropdownState *anna = state->guests()->rowState(0);
         anna->onSelectPressed();
         f.server.respondNextOnce("apiExtern/events/visitors/reg-anna/checkInOut", status, body);
@@ -663,6 +713,11 @@ private slots:
         QCOMPARE(state->labelPath(), QString());
         QTRY_VERIFY_WITH_TIMEOUT(!searched.isEmpty(), 10000);
         QCOMPARE(banners.size(), 1);
+        // Anna's outcome, told late, has neither sound nor tint: they would be taken for the
+        // outcome on screen.
+        const QStringList shown =
+            overtakenBy == QLatin1String("row") ? QStringList{"success"} : QStringList{};
+        QCOMPARE(recorder.sounds, shown);
     }
 
     void expiredTokenInCheckInStartsSessionCheck() {

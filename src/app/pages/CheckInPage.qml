@@ -143,6 +143,12 @@ Item {
                                           bottom + 15 - flickable.height)
     }
 
+    // Green or red behind the content for a moment after a result.
+    ResultTint {
+        anchors.fill: parent
+        feedback: pageState.feedback
+    }
+
     Flickable {
         id: flickable
         anchors.fill: parent

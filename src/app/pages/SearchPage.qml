@@ -28,6 +28,12 @@ Item {
         snackbarManager: root.snackbarManager
     }
 
+    // Green or red behind the content for a moment after a result.
+    ResultTint {
+        anchors.fill: parent
+        feedback: searchState.feedback
+    }
+
     // The search area. Removed while an outcome is shown, so that the event select and the rows
     // are made anew when it returns. The controls are the list's header: the screen scrolls as
     // one, while only the rows in view are built.

@@ -6,6 +6,7 @@
 #include "services/check_in_service.h"
 #include "services/detached.h"
 #include "services/logging.h"
+#include "services/scan_feedback_settings_service.h"
 #include "services/scanner_settings_service.h"
 
 #include <exception>
@@ -17,6 +18,10 @@ const QString CheckInPageState::answerLostText =
     QStringLiteral("Die Verbindung zum Server brach ab, bevor seine Antwort vollständig war.");
 const QString CheckInPageState::unsendableCodeText =
     QStringLiteral("Dieser Ticket-Code kann nicht an den Server gesendet werden.");
+const QString CheckInPageState::justProcessedText =
+    QStringLiteral("Dieses Ticket wurde gerade bearbeitet und wird nicht nochmal gesendet.");
+const QString CheckInPageState::beingProcessedText =
+    QStringLiteral("Dieses Ticket wird gerade bearbeitet und wird nicht nochmal gesendet.");
 
 namespace {
 
@@ -130,8 +135,11 @@ QString fullNameOf(const std::optional<QString> &first, const std::optional<QStr
 CheckInPageState::CheckInPageState(QObject *parent)
     : QObject(parent)
     , m_badgePrinter(new BadgePrinter(this))
-    , m_guestList(new GuestListModel(this)) {
+    , m_guestList(new GuestListModel(this))
+    , m_feedback(new ResultFeedback(this)) {
     connect(m_guestList, &GuestListModel::countChanged, this, &CheckInPageState::viewChanged);
+    m_monotonic.start();
+    m_now = [this] { return m_monotonic.elapsed(); };
 }
 
 CheckInPageState::~CheckInPageState() = default;
@@ -155,6 +163,7 @@ void CheckInPageState::setContext(AppContext *context) {
         return;
     m_context = context;
     m_badgePrinter->setContext(context);
+    m_feedback->setContext(context);
     emit contextChanged();
 }
 
@@ -193,6 +202,7 @@ QCoro::Task<void> CheckInPageState::onScanSubmitted(QString scannedText) {
         co_return;
     }
     // From here on, answers to earlier lookups and check-ins/outs no longer decide the view.
+    const quint64 before = m_latestAction;
     const quint64 run = beginAction();
     ScannerSettings settings;
     bool settingsRead = true;
@@ -205,8 +215,32 @@ QCoro::Task<void> CheckInPageState::onScanSubmitted(QString scannedText) {
     }
     if (!self)
         co_return;
+    const ScanFeedbackSettings feedbackSettings =
+        co_await ScanFeedbackSettingsService(m_context->services()).getScanFeedbackSettings();
+    if (!self)
+        co_return;
     if (!isCurrentAction(run)) {
         qCInfo(lcCheckIn) << "Scan dropped: a newer scan or a reset came first";
+        co_return;
+    }
+
+    // The same ticket again, just after its check-in/out: nothing is sent and the view stays, so
+    // the outcome of the first read (shown, or still on its way) is what the door sees.
+    QString guardedCode;
+    try {
+        guardedCode = extractCodeOldPattern(scannedText);
+    } catch (const Failure &) {
+        // Not a ticket; the scan below says why.
+    }
+    if (const QString held = repeatGuardText(guardedCode, feedbackSettings.repeatGuardSeconds);
+        !held.isEmpty()) {
+        qCInfo(lcCheckIn).noquote() << "Repeated scan of ticket code" << guardedCode << "held back";
+        // Nothing began: what was current before this scan still decides the view.
+        m_latestAction = before;
+        setScanText(QString());
+        emit focusScanFieldRequested();
+        if (m_snackbarManager)
+            m_snackbarManager->showSnackBar(held, false);
         co_return;
     }
 
@@ -456,6 +490,8 @@ QCoro::Task<void> CheckInPageState::checkInOutCurrentLists() {
     const QString guest = guestNameForBanner();
     const bool checksIn = !m_checkinGuests.isEmpty();
     const bool checksOut = !m_checkoutGuests.isEmpty();
+    const QString code = m_scannedCode;
+    noteCheckInOutSent(code);
     QString labelPath;
     std::exception_ptr fault;
     try {
@@ -463,7 +499,7 @@ QCoro::Task<void> CheckInPageState::checkInOutCurrentLists() {
         std::exception_ptr sendFault;
         try {
             answer = co_await CheckInService(m_context->services())
-                         .checkInOutVisitor(m_scannedCode, m_checkinGuests, m_checkoutGuests);
+                         .checkInOutVisitor(code, m_checkinGuests, m_checkoutGuests);
         } catch (...) {
             sendFault = std::current_exception();
         }
@@ -485,6 +521,7 @@ QCoro::Task<void> CheckInPageState::checkInOutCurrentLists() {
     } catch (...) {
         fault = std::current_exception();
     }
+    noteCheckInOutFinished(code, !fault);
     const QString failureText = fault ? describeFault(fault, Request::checkInOut) : QString();
     if (!isCurrentAction(action)) {
         // The outcome of a guest who is no longer on screen: told, without taking the view.
@@ -551,6 +588,48 @@ bool CheckInPageState::isCurrentAction(quint64 action) const {
     return action == m_latestAction;
 }
 
+void CheckInPageState::setMonotonicClock(std::function<qint64()> nowMilliseconds) {
+    m_now = std::move(nowMilliseconds);
+}
+
+void CheckInPageState::noteCheckInOutSent(const QString &code) {
+    RecentCheckInOut &recent = m_recent[code];
+    recent.sentAt = m_now();
+    ++recent.pending;
+}
+
+void CheckInPageState::noteCheckInOutFinished(const QString &code, bool succeeded) {
+    const auto it = m_recent.find(code);
+    if (it == m_recent.end())
+        return;
+    it->pending = qMax(0, it->pending - 1);
+    // After a failure the door must be able to try again at once: whatever the server made of
+    // an earlier read, this last answer is what it knows.
+    it->completedAt = succeeded ? m_now() : -1;
+    if (it->completedAt < 0 && it->pending == 0)
+        m_recent.erase(it);
+}
+
+QString CheckInPageState::repeatGuardText(const QString &code, int guardSeconds) {
+    const qint64 now = m_now();
+    const qint64 window = qint64(guardSeconds) * 1000;
+    // Forget what no guard time can reach any more; a request on its way stays until it ends.
+    static constexpr qint64 longestWindow = 10'000;
+    m_recent.removeIf([now](QHash<QString, RecentCheckInOut>::iterator entry) {
+        return entry->pending == 0 && now - entry->completedAt >= longestWindow;
+    });
+    if (code.isEmpty() || window <= 0)
+        return {};
+    const auto it = m_recent.constFind(code);
+    if (it == m_recent.cend())
+        return {};
+    if (it->pending > 0 && now - it->sentAt < window)
+        return beingProcessedText;
+    if (it->completedAt >= 0 && now - it->completedAt < window)
+        return justProcessedText;
+    return {};
+}
+
 QString CheckInPageState::guestNameForBanner() const {
     const QList<GuestListElement> &rows = m_guestList->elements();
     if (!rows.isEmpty() && !rows.first().fullName.isEmpty())
@@ -582,6 +661,7 @@ void CheckInPageState::showError(const QString &message) {
     m_showsError = true;
     emit viewChanged();
     emit focusScanFieldRequested();
+    m_feedback->report(false);
 }
 
 void CheckInPageState::clearError() {
@@ -617,6 +697,7 @@ void CheckInPageState::resetSuccessCheckInPage() {
     m_showsSuccess = true;
     emit viewChanged();
     emit focusScanFieldRequested();
+    m_feedback->report(true);
 }
 
 void CheckInPageState::onShowTicketDetailsPressed() {

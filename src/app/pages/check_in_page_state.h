@@ -8,16 +8,20 @@
 #include "entities/escort_checkin_mode.h"
 #include "entities/guest_info.h"
 #include "guest_list_model.h"
+#include "result_feedback.h"
 #include "services/http_client.h"
 #include "snackbar_manager_state.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 
 namespace tallivo {
@@ -26,7 +30,10 @@ namespace tallivo {
 // the guest list for a manual choice or an automatic check-in/out, depending on the scanner
 // settings read at every scan. Requests are not serialised, but the newest action decides the
 // view: a lookup answered after a newer scan or a reset is dropped, and the outcome of a
-// check-in/out overtaken that way is told in a banner naming the guest.
+// check-in/out overtaken that way is told in a banner naming the guest. A ticket whose
+// check-in/out has just completed (or is still on its way) is held back from a second read for
+// the guard time chosen on the SETTINGS tab: a trigger pressed twice, or a ticket held up twice,
+// must not check the guest in and at once out again.
 class CheckInPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -46,10 +53,14 @@ class CheckInPageState : public QObject {
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY viewChanged)
     Q_PROPERTY(QString eventInternalNote READ eventInternalNote NOTIFY viewChanged)
     Q_PROPERTY(QString internalNote READ internalNote NOTIFY viewChanged)
+    Q_PROPERTY(tallivo::ResultFeedback *feedback READ feedback CONSTANT)
 public:
     // Failure texts of causes that the screen's own checks do not name.
     static const QString answerLostText;
     static const QString unsendableCodeText;
+    // Grey banners of a scan that the repeat guard holds back.
+    static const QString justProcessedText;
+    static const QString beingProcessedText;
 
     explicit CheckInPageState(QObject *parent = nullptr);
     ~CheckInPageState() override;
@@ -78,6 +89,9 @@ public:
     QString errorMessage() const { return m_errorMessage; }
     QString eventInternalNote() const { return m_eventInternalNote; }
     QString internalNote() const { return m_internalNote; }
+    ResultFeedback *feedback() const { return m_feedback; }
+    // Milliseconds on a monotonic clock, for the repeat guard; tests put in their own.
+    void setMonotonicClock(std::function<qint64()> nowMilliseconds);
 
     CheckinMode checkinMode() const { return m_checkinMode; }
     EscortCheckinMode escortCheckinMode() const { return m_escortCheckinMode; }
@@ -145,11 +159,26 @@ private:
     void startCheckTokenValidity();
     static CheckInOutGuest itemForRow(qsizetype row);
 
+    // The repeat guard's memory of one ticket code.
+    struct RecentCheckInOut {
+        qint64 completedAt = -1; // the last success; -1 when none counts
+        qint64 sentAt = -1;      // the last request sent
+        int pending = 0;         // requests still on their way
+    };
+    void noteCheckInOutSent(const QString &code);
+    void noteCheckInOutFinished(const QString &code, bool succeeded);
+    // The banner text when a scan of the code is held back; empty when it goes through.
+    QString repeatGuardText(const QString &code, int guardSeconds);
+
     QPointer<AppContext> m_context;
     QPointer<AuthCheckState> m_authCheck;
     QPointer<SnackbarManagerState> m_snackbarManager;
     BadgePrinter *m_badgePrinter;
     GuestListModel *m_guestList;
+    ResultFeedback *m_feedback;
+    QElapsedTimer m_monotonic;
+    std::function<qint64()> m_now;
+    QHash<QString, RecentCheckInOut> m_recent;
 
     quint64 m_latestAction = 0;
     CheckinMode m_checkinMode = CheckinMode::checkInAndOut;

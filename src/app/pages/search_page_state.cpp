@@ -30,7 +30,8 @@ SearchPageState::SearchPageState(QObject *parent)
     , m_now(systemNowMicroseconds)
     , m_actions(std::make_shared<ActionSequence>())
     , m_guests(new GuestResultsModel(this))
-    , m_badgePrinter(new BadgePrinter(this)) {
+    , m_badgePrinter(new BadgePrinter(this))
+    , m_feedback(new ResultFeedback(this)) {
     m_guests->setRowFactory([this](const Guest &guest) { return makeRow(guest); });
 }
 
@@ -45,6 +46,7 @@ void SearchPageState::setContext(AppContext *context) {
     m_guestService.reset();
     m_domainService.reset();
     m_badgePrinter->setContext(context);
+    m_feedback->setContext(context);
     emit contextChanged();
 }
 
@@ -244,6 +246,7 @@ void SearchPageState::showSuccess(const QString &labelPath) {
     m_labelPath = labelPath;
     m_showsSuccess = true;
     stateUpdated();
+    m_feedback->report(true);
 }
 
 void SearchPageState::showError(const QString &message) {
@@ -251,6 +254,7 @@ void SearchPageState::showError(const QString &message) {
     m_errorMessage = message;
     m_showsError = true;
     stateUpdated();
+    m_feedback->report(false);
 }
 
 void SearchPageState::onResetButtonPressed() {

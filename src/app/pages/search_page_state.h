@@ -7,6 +7,7 @@
 #include "entities/guest.h"
 #include "guest_dropdown_state.h"
 #include "guest_results_model.h"
+#include "result_feedback.h"
 #include "services/domain_service.h"
 #include "services/event_service.h"
 #include "services/guest_service.h"
@@ -50,6 +51,7 @@ class SearchPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool showsSuccess READ showsSuccess NOTIFY stateChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
     Q_PROPERTY(QString labelPath READ labelPath NOTIFY stateChanged)
+    Q_PROPERTY(tallivo::ResultFeedback *feedback READ feedback CONSTANT)
 public:
     static const QString noEventsText;
     // Shown text of an offered event that has no displayName.
@@ -77,6 +79,8 @@ public:
     bool showsSuccess() const { return m_showsSuccess; }
     QString errorMessage() const { return m_errorMessage; }
     QString labelPath() const { return m_labelPath; }
+    // Sound and tint of a row's check-in/out outcome.
+    ResultFeedback *feedback() const { return m_feedback; }
 
     // The present instant in microseconds since the Unix epoch; tests put in a fixed clock.
     void setClock(std::function<qint64()> nowMicroseconds);
@@ -135,6 +139,7 @@ private:
     QList<Event> m_events;
     GuestResultsModel *m_guests;
     BadgePrinter *m_badgePrinter;
+    ResultFeedback *m_feedback;
     QString m_expandedGuestId;
     bool m_showsError = false;
     bool m_showsSuccess = false;

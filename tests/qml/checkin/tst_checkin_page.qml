@@ -159,6 +159,23 @@ Item {
             verify(scanField(page).fieldFocused)
         }
 
+        // A result lights the page up behind its content for a moment: red after a failure,
+        // green after a success; the failure view's texts stay on top of it.
+        function test_resultTintsThePageBehindItsContent() {
+            const page = makePage()
+            tryVerify(() => scanField(page).fieldFocused)
+            const tint = item(page, "resultTint")
+            verify(!tint.visible)
+            const content = page.children[Array.prototype.indexOf.call(page.children, tint) + 1]
+            verify(content instanceof Flickable, "the tint lies right behind the page's content")
+            typeText("kein Ticket")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => item(page, "failureView").visible)
+            tryVerify(() => tint.visible)
+            verify(Qt.colorEqual(tint.color, "#F44336"))
+            tryVerify(() => !tint.visible, 3000, "the tint fades by itself")
+        }
+
         readonly property string noVisitors: '{"firstName":"Nora","lastName":"Null","visitorCount":0}'
 
         // The field keeps a ticket whose lookup did not end in success; the next ticket, typed as
