@@ -13,8 +13,10 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSocketNotifier>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace tallivo::bench {
 
@@ -26,16 +28,51 @@ void setUpLikeMain() {
     QApplication::setFont(QFont(QString::fromLatin1(kInterfaceFontFamily)));
 }
 
+int runServer(const QString &seedFile) {
+    demo::DemoServerOptions options;
+    options.seedFile = seedFile;
+    demo::DemoServer server(options);
+    if (!server.start(0))
+        return 1;
+    const auto tokens = server.issueTokens(QStringLiteral("einlass@tallivo.example"), 86400);
+    // Read by the benchmark through a pipe; a demo server's token, never shown.
+    std::printf("%s %s %s %s %s\n", qPrintable(server.baseUrl().toString()),
+                qPrintable(server.testBaseUrl().toString()), qPrintable(server.caCertificateFile()),
+                qPrintable(tokens.first), qPrintable(tokens.second));
+    std::fflush(stdout);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &input, [&input] {
+        char buffer[256];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+        }
+    });
+    return QCoreApplication::exec();
+}
+
 AppWindow::AppWindow(demo::DemoServerOptions options)
     : m_fixture(std::move(options)) {}
 
-bool AppWindow::start(CheckinMode checkinMode, EscortCheckinMode escortMode) {
+bool AppWindow::start(CheckinMode checkinMode, EscortCheckinMode escortMode,
+                      const ServerProcess *server) {
     if (!m_fixture.start())
         return false;
+    if (server) {
+        testing::AppFixture &f = m_fixture;
+        f.config.prodBaseUrl = server->baseUrl.toString();
+        f.config.testBaseUrl = server->testBaseUrl.toString();
+        f.config.extraCaCertificates = {server->caCertificateFile};
+        f.http = std::make_unique<HttpClient>(
+            QSslCertificate::fromPath(server->caCertificateFile, QSsl::Pem));
+        f.appContext = std::make_unique<AppContext>(
+            ServiceContext{&f.config, f.store.get(), f.http.get()}, &f.printService, &f.urlOpener);
+    }
     try {
         awaitTask(m_fixture.store->open());
         const auto tokens =
-            m_fixture.server.issueTokens(QStringLiteral("einlass@tallivo.example"), 86400);
+            server ? qMakePair(server->accessToken, server->refreshToken)
+                   : m_fixture.server.issueTokens(QStringLiteral("einlass@tallivo.example"), 86400);
         m_accessToken = tokens.first;
         awaitTask(AuthTokenService(m_fixture.services())
                       .saveAuthToken(AuthToken{tokens.first, tokens.second, 86400,

@@ -21,13 +21,28 @@ namespace tallivo::bench {
 // Process-wide setup as main() does it; call once after the QApplication is made.
 void setUpLikeMain();
 
+// A demo server in a process of its own (bench_user_paths serve), so that its building and
+// sending of large answers is neither on the window's thread nor in its memory.
+struct ServerProcess {
+    QUrl baseUrl;
+    QUrl testBaseUrl;
+    QString caCertificateFile;
+    QString accessToken;
+    QString refreshToken;
+};
+// The serve mode: starts the server over the seed file, prints what the window needs on one line
+// and serves until its standard input closes.
+int runServer(const QString &seedFile);
+
 class AppWindow {
 public:
     explicit AppWindow(demo::DemoServerOptions options = {});
 
     // Starts the server, signs in with these modes, loads the window and waits until the menu
     // shows the CHECKIN tab with the focus in its scan field. False with a message on failure.
-    bool start(CheckinMode checkinMode, EscortCheckinMode escortMode);
+    // With a server process, the window talks to it instead of the in-process server.
+    bool start(CheckinMode checkinMode, EscortCheckinMode escortMode,
+               const ServerProcess *server = nullptr);
 
     QQuickWindow *window() const { return m_window; }
     FrameClock &frames() const { return *m_frames; }

@@ -37,6 +37,10 @@ int main(int argc, char **argv) {
     if (argc < 2)
         return usage();
     const char *mode = argv[1];
+    if (std::strcmp(mode, "serve") == 0 && argc == 3) {
+        QCoreApplication app(argc, argv);
+        return tallivo::bench::runServer(QString::fromLocal8Bit(argv[2]));
+    }
     if (std::strcmp(mode, "start") == 0) {
         QCoreApplication app(argc, argv);
         return tallivo::bench::runColdStart(argument(argc, argv, 2, 10));

@@ -137,7 +137,8 @@ void printRun(const char *what, int index, const GapRun &run) {
 } // namespace
 
 int runSearchFrameGaps(int runs, int registrations) {
-    SearchScreen screen(registrations);
+    // Building and sending the answer is the server's work: not on the window's thread.
+    SearchScreen screen(registrations, true);
     if (!screen.open())
         return 1;
     const std::unique_ptr<QQuickItem> turning =
@@ -145,7 +146,9 @@ int runSearchFrameGaps(int runs, int registrations) {
     if (!turning)
         return 1;
     std::printf("gaps: frames from Enter in the search field to the first frame with the new rows, "
-                "%d registrations, %d runs, a turning item keeps frames coming at 60 Hz; %s\n",
+                "%d registrations, %d runs, a turning item keeps frames coming at 60 Hz, the demo "
+                "server in "
+                "a process of its own; %s\n",
                 registrations, runs, machineLoad().constData());
     Tally filled, emptied;
     QQuickWindow *window = screen.app().window();

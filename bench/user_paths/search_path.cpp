@@ -1,8 +1,8 @@
 // A search with many results as the user sees it: Enter in the search field of the real window
 // until the first frame that draws the result rows, with the process's peak and held memory as
-// the kernel counts them. Floors in the same run: the same POST (replayed from the server's
-// record of the program's own request) fetched by a bare QNetworkAccessManager, and by curl when
-// it is installed; the floor program's memory at its first frame.
+// the kernel counts them; the demo server runs in a process of its own. Floors in the same run:
+// the same POST fetched by a bare QNetworkAccessManager, and by curl when it is installed; the
+// floor program's memory at its first frame.
 #include "first_frame_probe.h"
 #include "guest_answers.h"
 #include "guest_results_model.h"
@@ -35,6 +35,7 @@ struct WindowRun {
     double heldOverBeforeMb = 0;
     double aliveOverBeforeMb = 0;
     double recordsMb = 0;
+    Memory before;
     Memory after;
 };
 
@@ -72,6 +73,7 @@ WindowRun searchThroughWindow(SearchScreen &screen) {
         return run;
     }
     run.ms = end - start;
+    run.before = before;
     const Memory peak = memoryOf();
     run.peakOverBeforeMb = peakReset ? mb(peak.peakKb - before.residentKb) : 0;
     settle(500);
@@ -97,32 +99,22 @@ struct Replay {
     QString caFile;
 };
 
-Replay lastSearchRequest(AppWindow &app) {
+// The POST the search screen sends for all guests of the event, to the server process.
+Replay searchRequest(const SearchScreen &screen, const QString &accessToken) {
+    const ServerProcess &server = *screen.server();
     Replay replay;
-    const QList<demo::RecordedRequest> requests = app.fixture().server.requests();
-    for (const demo::RecordedRequest &request : requests) {
-        if (request.method != "POST" || !request.path.endsWith("/visitors/search"))
-            continue;
-        QUrl url = app.fixture().server.baseUrl();
-        url.setPath(QString::fromLatin1(request.path));
-        url.setQuery(request.query.isEmpty() ? QString() : QString::fromLatin1(request.query));
-        replay.url = url;
-        replay.body = request.body;
-        replay.headers.clear();
-        for (const auto &[name, value] : request.headers) {
-            const QByteArray lower = name.toLower();
-            if (lower != "host" && lower != "content-length" && lower != "connection" &&
-                lower != "accept-encoding")
-                replay.headers.append({name, value});
-        }
-    }
-    replay.caFile = app.fixture().server.caCertificateFile();
+    replay.url = server.baseUrl.resolved(
+        QUrl(QStringLiteral("apiExtern/events/%1/visitors/search").arg(screen.eventId())));
+    replay.headers = {{"Content-Type", "application/json; charset=utf-8"},
+                      {"authorization", "Bearer " + accessToken.toUtf8()}};
+    replay.body =
+        R"({"status":["CONFIRMED","APPEARED","OPEN","ADDED","INVITED","DECLINED"],"name":""})";
+    replay.caFile = server.caCertificateFile;
     replay.ca = QSslCertificate::fromPath(replay.caFile, QSsl::Pem);
     return replay;
 }
 
-// The bare fetch, with the peak it causes over the live size before it (the demo server runs in
-// this process, so its building of the answer is in both this peak and the window's).
+// The bare fetch, with the peak it causes over the live size before it.
 double fetchWithNam(QNetworkAccessManager &nam, const Replay &replay, qint64 *bytes,
                     double *peakMb = nullptr) {
     QNetworkRequest request(replay.url);
@@ -180,14 +172,11 @@ double fetchWithCurl(const QString &curl, const Replay &replay, const QString &b
 } // namespace
 
 int runSearch(int runs, int registrations) {
-    SearchScreen screen(registrations);
+    // The server in a process of its own: neither its work nor its memory is the window's.
+    SearchScreen screen(registrations, true);
     if (!screen.open())
         return 1;
-    const Replay replay = lastSearchRequest(screen.app());
-    if (replay.url.isEmpty()) {
-        std::fprintf(stderr, "the server recorded no search\n");
-        return 1;
-    }
+    const Replay replay = searchRequest(screen, screen.app().accessToken());
     QTemporaryFile bodyFile;
     if (!bodyFile.open() || bodyFile.write(replay.body) != replay.body.size() || !bodyFile.flush())
         return 1;
@@ -205,7 +194,7 @@ int runSearch(int runs, int registrations) {
         return 1;
 
     std::vector<double> windowMs, namMs, curlMs, peakMb, heldRssMb, heldAnonMb, heldGrowthMb,
-        aliveGrowthMb, namPeakMb, recordsMb;
+        aliveGrowthMb, namPeakMb, recordsMb, anonBeforeMb;
     for (int i = 0; i < runs; ++i) {
         // The three take turns at going first.
         for (int k = 0; k < 3; ++k) {
@@ -221,6 +210,7 @@ int runSearch(int runs, int registrations) {
                 heldGrowthMb.push_back(run.heldOverBeforeMb);
                 aliveGrowthMb.push_back(run.aliveOverBeforeMb);
                 recordsMb.push_back(run.recordsMb);
+                anonBeforeMb.push_back(mb(run.before.anonymousKb));
             } else if (which == 1) {
                 double peak = 0;
                 const double ms = fetchWithNam(nam, replay, &bytes, &peak);
@@ -268,8 +258,7 @@ int runSearch(int runs, int registrations) {
     const Spread namPeak = spreadOf(namPeakMb);
     std::printf("  transient peak over the live size before Enter (VmHWM): %s = %.1f x body\n",
                 describe(peak, "MB").constData(), bodyMb > 0 ? peak.median / bodyMb : 0.0);
-    std::printf("  the same for the bare fetch: %s; ratio %.2f (the in-process demo server's "
-                "building of the answer is in both)\n",
+    std::printf("  the same for the bare fetch: %s; ratio %.2f\n",
                 describe(namPeak, "MB").constData(),
                 namPeak.median > 0 ? peak.median / namPeak.median : 0.0);
     std::printf("  held 0.5 s after the rows, over the live size before Enter: %s\n",
@@ -292,6 +281,12 @@ int runSearch(int runs, int registrations) {
                 "records) = %.2f\n",
                 describe(records, "MB").constData(),
                 anon.median / (floorAnon.median + records.median));
+    // The same without what the window holds before any result (a signed-in window with its
+    // pages, the TLS roots, and this program's fixture): what the search itself keeps.
+    const Spread anonBefore = spreadOf(anonBeforeMb);
+    std::printf(
+        "  anonymous before Enter (empty list): %s; held anonymous over it / records = %.2f\n",
+        describe(anonBefore, "MB").constData(), (anon.median - anonBefore.median) / records.median);
     std::printf("  after the runs: %s\n", machineLoad().constData());
     return 0;
 }

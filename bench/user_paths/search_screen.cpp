@@ -2,6 +2,7 @@
 
 #include "search_page_state.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -71,8 +72,41 @@ QByteArray seedWithRegistrations(int count, QString *eventId) {
 
 } // namespace
 
-SearchScreen::SearchScreen(int registrations)
-    : m_registrations(registrations) {}
+SearchScreen::SearchScreen(int registrations, bool ownServerProcess)
+    : m_registrations(registrations)
+    , m_ownServerProcess(ownServerProcess) {}
+
+SearchScreen::~SearchScreen() {
+    // The window goes first: nothing may wait on the server when it stops.
+    m_app.reset();
+    if (m_serverProcess.state() != QProcess::NotRunning) {
+        m_serverProcess.closeWriteChannel(); // the server stops when its input closes
+        if (!m_serverProcess.waitForFinished(10000))
+            m_serverProcess.kill();
+    }
+}
+
+bool SearchScreen::startServerProcess(const QString &seedFile) {
+    m_serverProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_serverProcess.start(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("serve"), seedFile});
+    if (!m_serverProcess.waitForStarted(10000)) {
+        std::fprintf(stderr, "the server process did not start\n");
+        return false;
+    }
+    QByteArray line;
+    while (!line.contains('\n') && m_serverProcess.waitForReadyRead(120000))
+        line += m_serverProcess.readAll();
+    const QList<QByteArray> fields = line.trimmed().split(' ');
+    if (fields.size() != 5) {
+        std::fprintf(stderr, "the server process did not say where it listens\n");
+        return false;
+    }
+    m_server = ServerProcess{QUrl(QString::fromUtf8(fields[0])), QUrl(QString::fromUtf8(fields[1])),
+                             QString::fromUtf8(fields[2]), QString::fromUtf8(fields[3]),
+                             QString::fromUtf8(fields[4])};
+    return true;
+}
 
 int SearchScreen::shownRows() const {
     return m_results ? m_results->property("count").toInt() : -1;
@@ -92,7 +126,7 @@ bool SearchScreen::emptyList() {
 }
 
 bool SearchScreen::open() {
-    QString eventId;
+    QString &eventId = m_eventId;
     const QByteArray seed = seedWithRegistrations(m_registrations, &eventId);
     QFile file(m_dir.filePath(QStringLiteral("seed.json")));
     if (seed.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(seed) != seed.size()) {
@@ -101,9 +135,14 @@ bool SearchScreen::open() {
     }
     file.close();
     demo::DemoServerOptions options;
-    options.seedFile = file.fileName();
+    if (m_ownServerProcess) {
+        if (!startServerProcess(file.fileName()))
+            return false;
+    } else {
+        options.seedFile = file.fileName();
+    }
     m_app = std::make_unique<AppWindow>(options);
-    if (!m_app->start(CheckinMode::checkInAndOut, EscortCheckinMode::manualSelection))
+    if (!m_app->start(CheckinMode::checkInAndOut, EscortCheckinMode::manualSelection, server()))
         return false;
 
     QQuickItem *tab = findItemWithText(m_app->window()->contentItem(), QStringLiteral("SEARCH"));

@@ -5,9 +5,11 @@
 
 #include "app_window.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 class QQuickItem;
 
@@ -15,7 +17,9 @@ namespace tallivo::bench {
 
 class SearchScreen {
 public:
-    explicit SearchScreen(int registrations);
+    // With ownServerProcess, the server runs in a process of its own (see ServerProcess).
+    explicit SearchScreen(int registrations, bool ownServerProcess = false);
+    ~SearchScreen();
 
     // Brings up the window, opens the SEARCH tab and waits for the first search (all guests of
     // the event, as the tab starts it itself) to be on screen. False with a message on failure.
@@ -25,13 +29,22 @@ public:
     QQuickItem *results() const { return m_results; } // the ListView
     QQuickItem *field() const { return m_field; }     // the TextField of the search field
     int registrations() const { return m_registrations; }
+    QString eventId() const { return m_eventId; }
+    // The server process, when there is one.
+    const ServerProcess *server() const { return m_server ? &*m_server : nullptr; }
     int shownRows() const;
     // Untimed: a search that finds nobody empties the list, then the field is emptied again.
     bool emptyList();
 
 private:
+    bool startServerProcess(const QString &seedFile);
+
     int m_registrations;
+    bool m_ownServerProcess;
+    QString m_eventId;
     QTemporaryDir m_dir;
+    QProcess m_serverProcess;
+    std::optional<ServerProcess> m_server;
     std::unique_ptr<AppWindow> m_app;
     QQuickItem *m_results = nullptr;
     QQuickItem *m_field = nullptr;
