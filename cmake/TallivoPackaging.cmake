@@ -18,6 +18,9 @@ target_compile_definitions(tallivo-core PRIVATE TALLIVO_APP_ID="${TALLIVO_APP_ID
 set(_tallivo_packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(_tallivo_generated ${PROJECT_BINARY_DIR}/packaging)
 
+# The program takes its libraries from the system: no search path of its own ($ORIGIN/../lib from
+# the Qt project setup would only make /usr/lib searched twice).
+set_target_properties(tallivo-scanner PROPERTIES INSTALL_RPATH "")
 install(TARGETS tallivo-scanner RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${_tallivo_packaging}/${TALLIVO_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
