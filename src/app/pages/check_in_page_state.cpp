@@ -213,7 +213,7 @@ QCoro::Task<void> CheckInPageState::onScanSubmitted(QString scannedText) {
         qCWarning(lcCheckIn) << "Scanner settings unreadable:"
                              << describeFault(std::current_exception(), Request::lookup);
     }
-    if (!self)
+    if (!self || !m_context)
         co_return;
     const ScanFeedbackSettings feedbackSettings =
         co_await ScanFeedbackSettingsService(m_context->services()).getScanFeedbackSettings();
