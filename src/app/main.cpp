@@ -18,7 +18,6 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSettings>
-#include <QSslCertificate>
 #include <QStandardPaths>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -27,13 +26,6 @@
 Q_IMPORT_QML_PLUGIN(TallivoScannerPlugin)
 
 namespace {
-
-QList<QSslCertificate> readExtraCaCertificates(const tallivo::AppConfig &config) {
-    QList<QSslCertificate> certificates;
-    for (const QString &path : config.extraCaCertificates)
-        certificates += QSslCertificate::fromPath(path, QSsl::Pem);
-    return certificates;
-}
 
 std::unique_ptr<QSettings> openSettingsFile() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -98,7 +90,12 @@ int main(int argc, char *argv[]) {
     QFont font(QString::fromLatin1(tallivo::kInterfaceFontFamily));
     QApplication::setFont(font);
 
-    tallivo::HttpClient http(readExtraCaCertificates(config));
+    // The extra CAs are parsed on a worker: that loads the TLS libraries, which the window does
+    // not need. The configuration check above has made sure each file holds a certificate block.
+    std::function<QList<QSslCertificate>()> extraCa;
+    if (!config.extraCaCertificates.isEmpty())
+        extraCa = [config] { return config.caCertificates(); };
+    tallivo::HttpClient http(std::move(extraCa));
     tallivo::LocalStore store(
         openSettingsFile(),
         std::make_shared<tallivo::KeychainCredentialStore>(QStringLiteral("tallivo-scanner")));

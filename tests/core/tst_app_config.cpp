@@ -82,6 +82,12 @@ void TestAppConfig::initTestCase() {
     qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("no-site")).toLocal8Bit());
     m_caPem = makeCaPem(m_dir);
     QVERIFY(m_caPem.startsWith("-----BEGIN CERTIFICATE-----"));
+    // Files that look like a CA at first sight: the check must open the block.
+    writeFile(m_dir, QStringLiteral("broken-ca.pem"),
+              "-----BEGIN CERTIFICATE-----\nnot base64 at all!\n-----END CERTIFICATE-----\n");
+    QFile key(m_dir.filePath(QStringLiteral("ca.key")));
+    QVERIFY(key.open(QIODevice::ReadOnly));
+    writeFile(m_dir, QStringLiteral("key.pem"), key.readAll());
 }
 
 void TestAppConfig::buildDefaultsAreValid() {
@@ -175,6 +181,10 @@ void TestAppConfig::badValueNamesKey_data() {
                                      << QStringLiteral("extraCaCertificates");
     QTest::newRow("CA file not PEM")
         << QByteArray("extraCaCertificates=override.ini") << QStringLiteral("extraCaCertificates");
+    QTest::newRow("CA file with a broken certificate block")
+        << QByteArray("extraCaCertificates=broken-ca.pem") << QStringLiteral("extraCaCertificates");
+    QTest::newRow("CA file with a key instead")
+        << QByteArray("extraCaCertificates=key.pem") << QStringLiteral("extraCaCertificates");
 
     // Every request address built on these would be rewritten by the network stack and refused.
     QTest::newRow("dot-dot segment")

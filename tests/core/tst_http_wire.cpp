@@ -56,6 +56,8 @@ private slots:
 
     // First: only the first client of the process waits for the system's roots.
     void clientGoneWhileRootsLoad();
+    void extraCaFromLoader_data();
+    void extraCaFromLoader();
     void tokenRequests_data();
     void tokenRequests();
     void tokenAnswersHandedBackWhateverStatus();
@@ -144,6 +146,38 @@ void TestHttpWire::clientGoneWhileRootsLoad() {
     m_http.reset();
     QVERIFY_THROWS_EXCEPTION(TransportFailure, awaitTask(std::move(pending)));
     QCOMPARE(m_server.requests().size(), 0);
+}
+
+// The program hands the client a loader for its extra CAs, run on a worker before the first
+// request: what it reads is trusted; a loader that fails or is empty trusts the system alone.
+void TestHttpWire::extraCaFromLoader_data() {
+    QTest::addColumn<QString>("loader");
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("reads the server's CA") << QStringLiteral("reads") << true;
+    QTest::newRow("throws") << QStringLiteral("throws") << false;
+    QTest::newRow("empty") << QStringLiteral("empty") << false;
+}
+
+void TestHttpWire::extraCaFromLoader() {
+    QFETCH(QString, loader);
+    QFETCH(bool, trusted);
+    const QString caFile = m_server.caCertificateFile();
+    std::function<QList<QSslCertificate>()> load;
+    if (loader == QLatin1String("reads"))
+        load = [caFile] { return QSslCertificate::fromPath(caFile, QSsl::Pem); };
+    else if (loader == QLatin1String("throws"))
+        load = []() -> QList<QSslCertificate> { throw ConfigError("extraCaCertificates: gone"); };
+    HttpClient http(std::move(load));
+    http.prepareInBackground();
+    HttpRequest request{
+        "GET", m_server.baseUrl().resolved(QUrl(QStringLiteral("apiExtern/events"))), {}, {}};
+    if (trusted) {
+        awaitTask(http.send(request)); // any status: the server was reached over verified TLS
+        QCOMPARE(m_server.requests().size(), 1);
+    } else {
+        QVERIFY_THROWS_EXCEPTION(TlsFailure, awaitTask(http.send(request)));
+        QCOMPARE(m_server.requests().size(), 0);
+    }
 }
 
 void TestHttpWire::tokenRequests_data() {

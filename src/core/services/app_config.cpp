@@ -55,19 +55,45 @@ void checkBaseUrl(const char *key, const QString &value, const QString &file) {
     }
 }
 
-QList<QSslCertificate> readCaFile(const QString &path, const QString &configFile) {
+QByteArray readCaBytes(const QString &path, const QString &configFile) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         fail("extraCaCertificates", configFile,
              QStringLiteral("cannot read \"%1\": %2").arg(path, file.errorString()));
     }
-    const QList<QSslCertificate> certificates =
-        QSslCertificate::fromData(file.readAll(), QSsl::Pem);
-    if (certificates.isEmpty()) {
+    return file.readAll();
+}
+
+// True when the text holds a PEM certificate block whose base64 decodes to a DER sequence. Parsing
+// the certificate itself needs the TLS libraries, whose loading would delay every start; this
+// tells a certificate from a wrong file (a key, a configuration, a truncated copy) without them.
+bool holdsPemCertificate(const QByteArray &text) {
+    static const QByteArray begin = "-----BEGIN CERTIFICATE-----";
+    static const QByteArray end = "-----END CERTIFICATE-----";
+    for (qsizetype at = text.indexOf(begin); at >= 0; at = text.indexOf(begin, at + 1)) {
+        const qsizetype bodyStart = at + begin.size();
+        const qsizetype bodyEnd = text.indexOf(end, bodyStart);
+        if (bodyEnd < 0) {
+            return false;
+        }
+        QByteArray body = text.mid(bodyStart, bodyEnd - bodyStart);
+        body.replace('\r', QByteArray()).replace('\n', QByteArray()).replace(' ', QByteArray());
+        const auto decoded =
+            QByteArray::fromBase64Encoding(body, QByteArray::AbortOnBase64DecodingErrors);
+        const QByteArray &der = *decoded;
+        // A certificate is a DER SEQUENCE with a long-form length.
+        if (decoded && der.size() > 4 && quint8(der.at(0)) == 0x30 && quint8(der.at(1)) >= 0x81) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void checkCaFile(const QString &path, const QString &configFile) {
+    if (!holdsPemCertificate(readCaBytes(path, configFile))) {
         fail("extraCaCertificates", configFile,
              QStringLiteral("no PEM certificate in \"%1\"").arg(path));
     }
-    return certificates;
 }
 
 const char *const textKeys[] = {"testBaseUrl",       "prodBaseUrl",    "oauthClientId",
@@ -130,7 +156,7 @@ void checkValues(const AppConfig &config, const std::function<QString(const char
     checkBaseUrl("prodBaseUrl", config.prodBaseUrl, fileOf("prodBaseUrl"));
     checkBaseUrl("appInfoSiteUrl", config.appInfoSiteUrl, fileOf("appInfoSiteUrl"));
     for (const QString &path : config.extraCaCertificates) {
-        readCaFile(path, fileOf("extraCaCertificates"));
+        checkCaFile(path, fileOf("extraCaCertificates"));
     }
 }
 
@@ -254,7 +280,13 @@ void AppConfig::validate() const {
 QList<QSslCertificate> AppConfig::caCertificates() const {
     QList<QSslCertificate> certificates;
     for (const QString &path : extraCaCertificates) {
-        certificates += readCaFile(path, {});
+        const QList<QSslCertificate> read =
+            QSslCertificate::fromData(readCaBytes(path, {}), QSsl::Pem);
+        if (read.isEmpty()) {
+            fail("extraCaCertificates", {},
+                 QStringLiteral("no PEM certificate in \"%1\"").arg(path));
+        }
+        certificates += read;
     }
     return certificates;
 }

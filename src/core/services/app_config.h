@@ -45,9 +45,11 @@ struct AppConfig {
     static AppConfig loadFile(const QString &path, AppConfig defaults,
                               const QString &origin = QStringLiteral("TALLIVO_SCANNER_CONFIG"));
     // Throws ConfigError when a base URL is not absolute https ending in "/", or a CA file
-    // cannot be read.
+    // cannot be read or holds no PEM certificate block. Loads no TLS library: the certificates
+    // themselves are parsed by caCertificates().
     void validate() const;
-    // The certificates of extraCaCertificates, for HttpClient. Throws ConfigError like validate().
+    // The certificates of extraCaCertificates, for HttpClient. Throws ConfigError like validate(),
+    // also for a block that is no certificate. Thread-safe.
     QList<QSslCertificate> caCertificates() const;
 };
 

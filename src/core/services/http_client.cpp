@@ -295,15 +295,44 @@ QString HttpResponse::text() const {
 struct HttpClient::Private {
     QNetworkAccessManager manager;
     QList<QSslCertificate> extraCaCertificates;
+    std::function<QList<QSslCertificate>()> extraCaLoader;
+    std::optional<QFuture<QList<QSslCertificate>>> loadedExtraCaCertificates;
     // Made for the first request: a TLS configuration loads the TLS backend, and with extra CAs
     // needs the system's roots, none of which the window needs to come up.
     std::optional<QSslConfiguration> ssl;
+
+    bool hasExtraCa() const { return !extraCaCertificates.isEmpty() || extraCaLoader; }
+
+    QFuture<QList<QSslCertificate>> loadExtraCaCertificates() {
+        if (!loadedExtraCaCertificates) {
+            auto promise = std::make_shared<QPromise<QList<QSslCertificate>>>();
+            promise->start();
+            loadedExtraCaCertificates = promise->future();
+            QThreadPool::globalInstance()->start([promise, loader = extraCaLoader] {
+                QList<QSslCertificate> certificates;
+                try {
+                    certificates = loader();
+                } catch (const std::exception &error) {
+                    qCWarning(lcHttp) << "Extra CA certificates not read:" << error.what();
+                }
+                promise->addResult(certificates);
+                promise->finish();
+            });
+        }
+        return *loadedExtraCaCertificates;
+    }
 };
 
 HttpClient::HttpClient(QList<QSslCertificate> extraCaCertificates, QObject *parent)
     : QObject(parent)
     , d(std::make_unique<Private>()) {
     d->extraCaCertificates = std::move(extraCaCertificates);
+}
+
+HttpClient::HttpClient(std::function<QList<QSslCertificate>()> extraCaLoader, QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<Private>()) {
+    d->extraCaLoader = std::move(extraCaLoader);
 }
 
 HttpClient::~HttpClient() = default;
@@ -315,26 +344,35 @@ QNetworkAccessManager *HttpClient::networkAccessManager() const {
 void HttpClient::prepareInBackground() {
     if (d->ssl)
         return;
-    if (d->extraCaCertificates.isEmpty())
+    if (!d->hasExtraCa()) {
         loadTlsBackendInBackground();
-    else
-        systemRoots();
+        return;
+    }
+    systemRoots();
+    if (d->extraCaLoader)
+        d->loadExtraCaCertificates();
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     if (!d->ssl) {
         QList<QSslCertificate> roots;
-        if (!d->extraCaCertificates.isEmpty()) {
+        QList<QSslCertificate> extra = d->extraCaCertificates;
+        if (d->hasExtraCa()) {
             QPointer<HttpClient> self(this);
             roots = co_await systemRoots();
             if (!self)
                 throw TransportFailure(QStringLiteral("The request was abandoned"));
+            if (d->extraCaLoader) {
+                extra += co_await d->loadExtraCaCertificates();
+                if (!self)
+                    throw TransportFailure(QStringLiteral("The request was abandoned"));
+            }
         }
         // Another request may have made the configuration while this one waited.
         if (!d->ssl) {
             QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-            if (!d->extraCaCertificates.isEmpty())
-                ssl.setCaCertificates(roots + d->extraCaCertificates);
+            if (d->hasExtraCa())
+                ssl.setCaCertificates(roots + extra);
             d->ssl = std::move(ssl);
         }
     }

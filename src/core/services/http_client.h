@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -43,6 +44,11 @@ class HttpClient : public QObject {
     Q_OBJECT
 public:
     explicit HttpClient(QList<QSslCertificate> extraCaCertificates = {}, QObject *parent = nullptr);
+    // The extra CAs come from the loader, run on a worker together with the reading of the system's
+    // roots, so that parsing them loads no TLS library before the window is up. A loader that
+    // throws leaves the system's roots alone trusted; an empty one means no extra CA.
+    explicit HttpClient(std::function<QList<QSslCertificate>()> extraCaLoader,
+                        QObject *parent = nullptr);
     ~HttpClient() override;
 
     // Any status is a response. The request leaves the program at most once: Qt's own resending
