@@ -48,7 +48,10 @@ class QmlCameraFixture : public QObject {
     Q_PROPERTY(tallivo::AppContext *context READ context CONSTANT)
     Q_PROPERTY(tallivo::AuthCheckState *authCheck READ authCheck CONSTANT)
     Q_PROPERTY(tallivo::SnackbarManagerState *snackbarManager READ snackbarManager CONSTANT)
+    // Where the views are saved as pictures for people to look at; empty: not saved.
+    Q_PROPERTY(QString screenshotDir READ screenshotDir CONSTANT)
 public:
+    QString screenshotDir() const { return qEnvironmentVariable("TALLIVO_SCREENSHOT_DIR"); }
     AppContext *context() const { return m_fixture.app.context(); }
     AuthCheckState *authCheck() { return &m_fixture.authCheck; }
     SnackbarManagerState *snackbarManager() { return &m_fixture.snackbar; }

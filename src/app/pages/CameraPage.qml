@@ -92,6 +92,7 @@ Page {
     // The target frame: where the ticket's code belongs.
     Rectangle {
         id: targetFrame
+        objectName: "targetFrame"
         visible: !root.showsMessage
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.verticalCenter: parent.verticalCenter

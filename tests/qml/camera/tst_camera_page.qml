@@ -64,6 +64,38 @@ Item {
             compare(fixture.requestCount("/checkin"), 1, "looked up once")
         }
 
+        function snapshot(name) {
+            if (fixture.screenshotDir !== "")
+                grabImage(root).save(fixture.screenshotDir + "/" + name + ".png")
+        }
+
+        function test_layout_data() {
+            return [{tag: "320x480", width: 320, height: 480},
+                    {tag: "420x820", width: 420, height: 820},
+                    {tag: "1920x1080", width: 1920, height: 1080}]
+        }
+
+        // With a running camera: the target frame and the hint fit the window at every size.
+        function test_layout(data) {
+            root.width = data.width
+            root.height = data.height
+            const navigator = createTemporaryObject(appComponent, root)
+            const camera = openCamera(navigator)
+            verify(fixture.useStandInCamera(camera.cameraState))
+            const frame = findChild(camera, "targetFrame")
+            const hint = findChild(camera, "cameraHint")
+            tryVerify(() => frame.visible && hint.visible)
+            verify(frame.width >= 120, "a target of " + frame.width)
+            const top = frame.mapToItem(camera, 0, 0)
+            const hintBottom = hint.mapToItem(camera, 0, hint.height).y
+            verify(top.x >= 0 && top.x + frame.width <= camera.width, "the frame fits across")
+            verify(top.y >= camera.header.height && hintBottom <= camera.height,
+                   "frame and hint fit down: " + top.y + ".." + hintBottom + " of " + camera.height)
+            snapshot("camera-page-" + data.tag)
+            root.width = 420
+            root.height = 820
+        }
+
         // Closed without a code: nothing is sent, the keys are back in the field, and the button
         // opens the page again.
         function test_closedWithoutCode() {
