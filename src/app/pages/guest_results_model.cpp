@@ -3,8 +3,27 @@
 #include "guest_dropdown_state.h"
 
 #include <QQmlEngine>
+#include <QThreadPool>
+
+#include <memory>
+#include <utility>
 
 namespace tallivo {
+
+namespace {
+
+// Freeing the records of a large search takes the GUI thread tens of milliseconds (100,000 guests:
+// up to 150 ms), a visible stall when a new search replaces them; a worker frees them instead.
+// Their strings are shared with atomic counts, so what the view still holds stays valid.
+void releaseOnWorker(QList<Guest> guests) {
+    constexpr qsizetype freedHereBelow = 2000;
+    if (guests.size() < freedHereBelow)
+        return;
+    auto held = std::make_shared<QList<Guest>>(std::move(guests));
+    QThreadPool::globalInstance()->start([held] { held->clear(); });
+}
+
+} // namespace
 
 GuestResultsModel::GuestResultsModel(QObject *parent)
     : QAbstractListModel(parent) {}
@@ -15,7 +34,7 @@ void GuestResultsModel::setGuests(QList<Guest> guests) {
     std::vector<GuestDropdownState *> old;
     const bool countChanges = guests.size() != m_guests.size();
     beginResetModel();
-    m_guests = std::move(guests);
+    QList<Guest> replaced = std::exchange(m_guests, std::move(guests));
     old.swap(m_rowStates);
     m_rowStates.assign(size_t(m_guests.size()), nullptr);
     endResetModel();
@@ -23,6 +42,7 @@ void GuestResultsModel::setGuests(QList<Guest> guests) {
         if (state)
             state->retire();
     }
+    releaseOnWorker(std::move(replaced));
     if (countChanges)
         emit countChanged();
 }
