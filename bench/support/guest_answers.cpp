@@ -161,9 +161,9 @@ bool parseOnly(const QByteArray &body) {
     return Json::sax_parse(body.constData(), body.constData() + body.size(), &sax);
 }
 
-ProcMemory procMemory() {
+ProcMemory procMemory(const QByteArray &pid) {
     ProcMemory memory;
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(QString::fromLatin1(pid)));
     if (!status.open(QIODevice::ReadOnly))
         return memory;
     for (const QByteArray &line : status.readAll().split('\n')) {

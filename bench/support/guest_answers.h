@@ -46,7 +46,8 @@ struct ProcMemory {
     qint64 peakKb = 0;      // VmHWM
     qint64 anonymousKb = 0; // RssAnon
 };
-ProcMemory procMemory();
+// The readings of /proc/<pid>/status; pid "self" is this process.
+ProcMemory procMemory(const QByteArray &pid = "self");
 // Gives freed memory back to the system (glibc) and restarts the peak from the resident size, so
 // that the next reading of the peak is that of what follows. False when the kernel refuses.
 bool restartPeakFromLive();

@@ -52,26 +52,6 @@ QByteArray describe(const Spread &spread, const char *unit, int decimals) {
            QByteArray::number(spread.max, 'f', decimals) + ')';
 }
 
-Memory memoryOf(const QByteArray &pid) {
-    Memory memory;
-    QFile status(QStringLiteral("/proc/%1/status").arg(QString::fromLatin1(pid)));
-    if (!status.open(QIODevice::ReadOnly))
-        return memory;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 2)
-            continue;
-        const qint64 kb = fields[1].toLongLong();
-        if (fields[0] == "VmRSS:")
-            memory.residentKb = kb;
-        else if (fields[0] == "VmHWM:")
-            memory.peakKb = kb;
-        else if (fields[0] == "RssAnon:")
-            memory.anonymousKb = kb;
-    }
-    return memory;
-}
-
 bool resetPeakMemory() {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;

@@ -4,6 +4,8 @@
 // memory as the kernel counts it, frames as the window delivers them, and key and mouse input
 // through the window's own event delivery.
 
+#include "guest_answers.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
@@ -33,12 +35,10 @@ Spread spreadOf(std::vector<double> values);
 QByteArray describe(const Spread &spread, const char *unit, int decimals = 1);
 
 // From /proc/<pid>/status, in kB; 0 where the kernel has no such line.
-struct Memory {
-    qint64 residentKb = 0;  // VmRSS
-    qint64 peakKb = 0;      // VmHWM
-    qint64 anonymousKb = 0; // RssAnon
-};
-Memory memoryOf(const QByteArray &pid = "self");
+using Memory = decoding::ProcMemory;
+inline Memory memoryOf(const QByteArray &pid = "self") {
+    return decoding::procMemory(pid);
+}
 // Sets this process's VmHWM back to its current resident size, so that the next reading is the
 // peak of what follows. False when the kernel refuses it.
 bool resetPeakMemory();
