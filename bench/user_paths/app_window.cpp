@@ -1,5 +1,7 @@
 #include "app_window.h"
 
+#include "services/scan_feedback_settings_service.h"
+
 #include "entities/auth_token.h"
 #include "resources.h"
 #include "services/auth_token_service.h"
@@ -79,6 +81,9 @@ bool AppWindow::start(CheckinMode checkinMode, EscortCheckinMode escortMode,
                                                QDateTime::currentDateTime().addSecs(86400)}));
         awaitTask(ScannerSettingsService(m_fixture.services())
                       .setScannerSettings({checkinMode, escortMode}));
+        // The benchmarks scan the same ticket again and again, which the repeat guard would hold
+        // back; sound and tint stay as a door has them.
+        awaitTask(ScanFeedbackSettingsService(m_fixture.services()).setRepeatGuardSeconds(0));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "sign-in failed: %s\n", error.what());
         return false;
