@@ -206,7 +206,7 @@ void TestCheckInPage::lookupFailures_data() {
         << prefix + "Die Antwort des Servers enthält unerwartete Daten.";
     // -1: at least one; the network stack may resend a GET on a closed connection by itself.
     QTest::newRow("connection dropped")
-        << "checkin/T1" << 0 << QByteArray() << -1 << prefix + "Keine Verbindung zum Server.";
+        << "checkin/T1" << 0 << QByteArray() << -1 << prefix + CheckInPageState::answerLostText;
 }
 
 void TestCheckInPage::lookupFailures() {

@@ -465,7 +465,11 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager &manager, const QSslCon
         const QString detail = error == QNetworkReply::ContentReSendError
                                    ? QStringLiteral("The connection closed before the answer")
                                    : reply->errorString();
-        throwFailure(error, detail, secure && progress->connecting && !progress->encrypted);
+        // Qt asks to send the body again only after a connection that carried the request
+        // closed; the new connection it opened for that says nothing about the first one.
+        const bool nothingSent = error != QNetworkReply::ContentReSendError && secure &&
+                                 progress->connecting && !progress->encrypted;
+        throwFailure(error, detail, nothingSent);
     }
 
     HttpResponse response;
