@@ -133,7 +133,8 @@ QCoro::Task<void> SettingsPageState::loadSelectedOptions() {
             << "Scanner settings unreadable, showing the defaults:" << error.description();
         unreadable = true;
     }
-    if (!self)
+    // The context (and its store) may have gone while the scanner settings were read.
+    if (!self || !m_context)
         co_return;
     const ScanFeedbackSettings feedback =
         co_await ScanFeedbackSettingsService(m_context->services()).getScanFeedbackSettings();
