@@ -13,7 +13,7 @@ qt_add_executable(bench_user_paths
     user_paths/search_screen.h user_paths/search_screen.cpp
     user_paths/scan_path.cpp user_paths/search_path.cpp user_paths/scroll_path.cpp
     user_paths/search_frame_gaps.cpp
-    user_paths/cold_start.cpp)
+    user_paths/cold_start.cpp user_paths/held_memory.cpp)
 qt_add_resources(bench_user_paths "bench_user_paths_qml" PREFIX "/bench" BASE floor
     FILES floor/FloorWindow.qml floor/FloorList.qml)
 target_include_directories(bench_user_paths PRIVATE ${PROJECT_SOURCE_DIR}/tests)

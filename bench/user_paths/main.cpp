@@ -6,6 +6,8 @@
 //   bench_user_paths scroll [strokes] [registrations]  frames slower than 33 ms while scrolling
 //   bench_user_paths gaps [runs] [registrations]    gaps between frames from Enter to the rows
 //   bench_user_paths start [runs]                   exec to the login screen's first frame, VmHWM
+//   bench_user_paths held [runs] [registrations]    memory of the window alone, before/after a
+//   search
 #include "app_window.h"
 #include "user_paths.h"
 
@@ -37,6 +39,8 @@ int main(int argc, char **argv) {
     if (argc < 2)
         return usage();
     const char *mode = argv[1];
+    if (std::strncmp(mode, "held", 4) == 0)
+        return tallivo::bench::runHeld(argc, argv);
     if (std::strcmp(mode, "serve") == 0 && argc == 3) {
         QCoreApplication app(argc, argv);
         return tallivo::bench::runServer(QString::fromLocal8Bit(argv[2]));

@@ -14,8 +14,8 @@
 namespace tallivo::bench {
 
 namespace {
-
 using Json = nlohmann::ordered_json;
+} // namespace
 
 // The bundled seed with `count` registrations of its first event in place of its own, with names,
 // companies, badges, escorts and attendance varied as at a large event.
@@ -69,8 +69,6 @@ QByteArray seedWithRegistrations(int count, QString *eventId) {
     }
     return QByteArray::fromStdString(seed.dump());
 }
-
-} // namespace
 
 SearchScreen::SearchScreen(int registrations, bool ownServerProcess)
     : m_registrations(registrations)

@@ -15,6 +15,10 @@ class QQuickItem;
 
 namespace tallivo::bench {
 
+// The bundled seed with `count` registrations of its first event in place of its own, varied as at
+// a large event; that event's id in eventId.
+QByteArray seedWithRegistrations(int count, QString *eventId);
+
 class SearchScreen {
 public:
     // With ownServerProcess, the server runs in a process of its own (see ServerProcess).

@@ -1,0 +1,407 @@
+// What the signed-in window holds, in a process that is nothing but the window: a child process
+// built the way main() builds the program (credential store in memory instead of the keychain),
+// driven through commands on its standard input, over a demo server in a process of its own. The
+// child reports /proc/self/status signed in before any search (the SEARCH tab's own first search
+// is answered with no guests), and 0.5 s after the rows of a search with many guests are drawn.
+// The floor program's memory at its first frame is taken between the runs.
+//
+//   parent: bench_user_paths held [runs] [registrations]
+//   server: bench_user_paths held-serve <seed file> <event id>
+//   window: bench_user_paths held-window   (reads "signin <server line>", "search", "quit")
+#include "app_context.h"
+#include "app_window.h"
+#include "bench_support.h"
+#include "demo_server.h"
+#include "first_frame_probe.h"
+#include "guest_results_model.h"
+#include "platform/desktop_print_service.h"
+#include "platform/desktop_url_opener.h"
+#include "search_page_state.h"
+#include "search_screen.h"
+#include "services/app_config.h"
+#include "services/auth_token_service.h"
+#include "services/http_client.h"
+#include "services/local_store.h"
+#include "services/scanner_settings_service.h"
+#include "support/await_task.h"
+#include "support/fake_credential_store.h"
+#include "user_paths.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QSocketNotifier>
+#include <QSslCertificate>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+
+namespace tallivo::bench {
+
+namespace {
+
+double mb(qint64 kb) {
+    return double(kb) / 1024.0;
+}
+
+QByteArray statusLine(const char *what, const QByteArray &extra = {}) {
+    const Memory memory = memoryOf();
+    return QByteArray(what) + " VmRSS=" + QByteArray::number(memory.residentKb) +
+           " RssAnon=" + QByteArray::number(memory.anonymousKb) + extra;
+}
+
+void answer(const QByteArray &line) {
+    std::printf("%s\n", line.constData());
+    std::fflush(stdout);
+}
+
+// The window's side: the program's parts over the server named in the sign-in line.
+class HeldWindow {
+public:
+    bool signIn(const QList<QByteArray> &server);
+    bool search();
+    // The heap blocks of the records the search shows.
+    qint64 recordBytes() const { return m_recordBytes; }
+
+private:
+    QObject *find(const QString &objectName) const {
+        return m_window ? findObject(m_window->contentItem(), objectName) : nullptr;
+    }
+
+    QTemporaryDir m_dir;
+    AppConfig m_config;
+    std::unique_ptr<HttpClient> m_http;
+    std::unique_ptr<LocalStore> m_store;
+    DesktopPrintService m_printService;
+    DesktopUrlOpener m_urlOpener;
+    std::unique_ptr<AppContext> m_context;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    FrameClock *m_frames = nullptr;
+    int m_registrations = 0;
+    qint64 m_recordBytes = 0;
+};
+
+bool HeldWindow::signIn(const QList<QByteArray> &server) {
+    // baseUrl testBaseUrl caFile accessToken refreshToken registrations
+    if (server.size() != 6 || !m_dir.isValid())
+        return false;
+    m_registrations = server[5].toInt();
+    m_config = AppConfig::buildDefaults();
+    m_config.prodBaseUrl = QString::fromUtf8(server[0]);
+    m_config.testBaseUrl = QString::fromUtf8(server[1]);
+    m_config.extraCaCertificates = {QString::fromUtf8(server[2])};
+    const QString caFile = m_config.extraCaCertificates.constFirst();
+    m_http = std::make_unique<HttpClient>(std::function<QList<QSslCertificate>()>(
+        [caFile] { return QSslCertificate::fromPath(caFile, QSsl::Pem); }));
+    m_store = std::make_unique<LocalStore>(
+        std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("settings.ini")),
+                                    QSettings::IniFormat),
+        std::make_shared<FakeCredentialStore>());
+    m_context = std::make_unique<AppContext>(ServiceContext{&m_config, m_store.get(), m_http.get()},
+                                             &m_printService, &m_urlOpener);
+    try {
+        awaitTask(m_store->open());
+        awaitTask(
+            AuthTokenService(m_context->services())
+                .saveAuthToken(AuthToken{QString::fromUtf8(server[3]), QString::fromUtf8(server[4]),
+                                         86400, QDateTime::currentDateTime().addSecs(86400)}));
+        awaitTask(ScannerSettingsService(m_context->services())
+                      .setScannerSettings(
+                          {CheckinMode::checkInAndOut, EscortCheckinMode::manualSelection}));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "sign-in failed: %s\n", error.what());
+        return false;
+    }
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_engine->setInitialProperties(
+        {{QStringLiteral("appContext"), QVariant::fromValue(m_context.get())}});
+    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/TallivoScanner/Main.qml")));
+    if (m_engine->rootObjects().isEmpty())
+        return false;
+    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+    if (!m_window)
+        return false;
+    m_frames = new FrameClock(m_window);
+    m_window->requestActivate();
+    const bool firstFrame = waitUntil([this] { return m_frames->frames() > 0; });
+    if (firstFrame)
+        m_http->prepareInBackground(); // as main() does after the first frame
+    // The menu is up with the CHECKIN tab, and the SEARCH tab's own first search has its (empty)
+    // answer, whether or not that tab has been shown.
+    const bool ready =
+        firstFrame && waitUntil([this] {
+            auto *state = qobject_cast<SearchPageState *>(find(QStringLiteral("searchPageState")));
+            return find(QStringLiteral("scanField")) &&
+                   (!state || !state->selectedEventId().isEmpty());
+        });
+    settle(1000);
+    return ready;
+}
+
+bool HeldWindow::search() {
+    QQuickItem *tab = findItemWithText(m_window->contentItem(), QStringLiteral("SEARCH"));
+    if (!tab)
+        return false;
+    clickItem(tab);
+    QQuickItem *field = nullptr;
+    QQuickItem *results = nullptr;
+    if (!waitUntil([&] {
+            QObject *searchField = find(QStringLiteral("searchField"));
+            field = searchField ? searchField->property("field").value<QQuickItem *>() : nullptr;
+            results = qobject_cast<QQuickItem *>(find(QStringLiteral("searchResults")));
+            return field && results && results->isVisible();
+        }))
+        return false;
+    clickItem(field);
+    if (!waitUntil([field] { return field->hasActiveFocus(); }))
+        return false;
+    int framesAtRows = -1;
+    const auto rows = [results] { return results->property("count").toInt(); };
+    Relay relay(results, SIGNAL(countChanged()), [&] {
+        if (rows() > 0 && framesAtRows < 0)
+            framesAtRows = m_frames->frames();
+    });
+    pressKey(m_window, Qt::Key_Return);
+    if (!waitUntil([&] { return framesAtRows >= 0 && m_frames->frames() > framesAtRows; },
+                   120000) ||
+        rows() != m_registrations)
+        return false;
+    settle(500);
+    if (auto *state = qobject_cast<SearchPageState *>(find(QStringLiteral("searchPageState"))))
+        m_recordBytes = decoding::recordHeapBytes(state->guests()->guests());
+    return true;
+}
+
+int driveWindowFromInput() {
+    // Commands come in one at a time; every answer is one line on standard output.
+    HeldWindow window;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, stdin)) {
+        const QList<QByteArray> words = QByteArray(buffer).trimmed().split(' ');
+        const QByteArray &command = words.constFirst();
+        if (command == "signin") {
+            if (!window.signIn(words.mid(1)))
+                return 1;
+            answer(statusLine("signed-in"));
+        } else if (command == "search") {
+            if (!window.search())
+                return 1;
+            answer(statusLine("searched", " records=" + QByteArray::number(window.recordBytes())));
+        } else if (command == "quit") {
+            return 0;
+        } else {
+            return 2;
+        }
+    }
+    return 0;
+}
+
+// A child process with its standard input and output as a line channel.
+class Child {
+public:
+    bool start(const QString &program, const QStringList &arguments) {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, arguments);
+        return m_process.waitForStarted(10000);
+    }
+    ~Child() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(1000);
+        }
+    }
+    void send(const QByteArray &line) {
+        m_process.write(line + '\n');
+        m_process.waitForBytesWritten(10000);
+    }
+    // The next line, empty when the process ended or said nothing for that long.
+    QByteArray readLine(int timeoutMs = 180000) {
+        while (!m_process.canReadLine()) {
+            if (m_process.state() == QProcess::NotRunning || !m_process.waitForReadyRead(timeoutMs))
+                return {};
+        }
+        return m_process.readLine().trimmed();
+    }
+
+private:
+    QProcess m_process;
+};
+
+struct HeldRun {
+    Memory signedIn;
+    Memory searched;
+    qint64 recordBytes = 0;
+};
+
+Memory memoryFromLine(const QByteArray &line) {
+    Memory memory;
+    memory.residentKb = lineField(line, "VmRSS");
+    memory.anonymousKb = lineField(line, "RssAnon");
+    return memory;
+}
+
+bool heldRun(const QString &seedFile, const QString &eventId, int registrations, HeldRun *run) {
+    const QString self = QCoreApplication::applicationFilePath();
+    Child server;
+    if (!server.start(self, {QStringLiteral("held-serve"), seedFile, eventId}))
+        return false;
+    const QByteArray where = server.readLine();
+    if (where.split(' ').size() != 5) {
+        std::fprintf(stderr, "the server process did not say where it listens\n");
+        return false;
+    }
+    Child window;
+    if (!window.start(self, {QStringLiteral("held-window")}))
+        return false;
+    window.send("signin " + where + ' ' + QByteArray::number(registrations));
+    const QByteArray signedIn = window.readLine();
+    if (!signedIn.startsWith("signed-in ")) {
+        std::fprintf(stderr, "the window did not sign in\n");
+        return false;
+    }
+    window.send("search");
+    const QByteArray searched = window.readLine();
+    if (!searched.startsWith("searched ")) {
+        std::fprintf(stderr, "the window's search did not show its rows\n");
+        return false;
+    }
+    window.send("quit");
+    run->signedIn = memoryFromLine(signedIn);
+    run->searched = memoryFromLine(searched);
+    run->recordBytes = lineField(searched, "records");
+    return true;
+}
+
+int runHeldServer(const QString &seedFile, const QString &eventId) {
+    demo::DemoServerOptions options;
+    options.seedFile = seedFile;
+    demo::DemoServer server(options);
+    if (!server.start(0))
+        return 1;
+    // The SEARCH tab searches by itself when the menu comes up; that first answer finds nobody,
+    // so that the window is measured signed in before any search.
+    server.respondNextOnce(
+        QStringLiteral("apiExtern/events/%1/visitors/search").arg(eventId).toUtf8(), 200,
+        R"({"items":[]})");
+    const auto tokens = server.issueTokens(QStringLiteral("einlass@tallivo.example"), 86400);
+    // Read by the benchmark through a pipe; a demo server's token, never shown.
+    std::printf("%s %s %s %s %s\n", qPrintable(server.baseUrl().toString()),
+                qPrintable(server.testBaseUrl().toString()), qPrintable(server.caCertificateFile()),
+                qPrintable(tokens.first), qPrintable(tokens.second));
+    std::fflush(stdout);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &input, [&input] {
+        char buffer[256];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+        }
+    });
+    return QCoreApplication::exec();
+}
+
+int runHeldMemory(int runs, int registrations) {
+    QTemporaryDir dir;
+    QString eventId;
+    const QByteArray seed = seedWithRegistrations(registrations, &eventId);
+    QFile file(dir.filePath(QStringLiteral("seed.json")));
+    if (seed.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(seed) != seed.size()) {
+        std::fprintf(stderr, "cannot write the seed\n");
+        return 1;
+    }
+    file.close();
+    const QString floorProgram =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/bench_floor_window");
+    std::printf("held: the signed-in window alone in its process, before and 0.5 s after a search "
+                "of %d registrations; %d runs, each beside a start of the floor window; %s\n",
+                registrations, runs, machineLoad().constData());
+    std::vector<double> signedInAnon, signedInRss, searchedAnon, searchedRss, recordsMb, floorAnon,
+        floorRss;
+    for (int i = 0; i < runs; ++i) {
+        // Window and floor take turns at going first.
+        for (int k = 0; k < 2; ++k) {
+            if ((i + k) % 2 == 0) {
+                HeldRun run;
+                if (!heldRun(file.fileName(), eventId, registrations, &run))
+                    return 1;
+                signedInAnon.push_back(mb(run.signedIn.anonymousKb));
+                signedInRss.push_back(mb(run.signedIn.residentKb));
+                searchedAnon.push_back(mb(run.searched.anonymousKb));
+                searchedRss.push_back(mb(run.searched.residentKb));
+                recordsMb.push_back(double(run.recordBytes) / (1024.0 * 1024.0));
+            } else {
+                const FirstFrame start = startUntilFirstFrame(
+                    floorProgram, {QStringLiteral("QT_QPA_PLATFORM=offscreen"),
+                                   QStringLiteral("TALLIVO_SCANNER_EXIT_AFTER_FIRST_FRAME=1")});
+                if (!start.ok)
+                    return 1;
+                floorRss.push_back(mb(lineField(start.line, "VmRSS")));
+                floorAnon.push_back(mb(lineField(start.line, "RssAnon")));
+            }
+        }
+    }
+    const Spread inAnon = spreadOf(signedInAnon);
+    const Spread outAnon = spreadOf(searchedAnon);
+    const Spread floor = spreadOf(floorAnon);
+    const Spread records = spreadOf(recordsMb);
+    std::printf("                       anonymous (RssAnon)      resident (VmRSS)\n");
+    std::printf("  signed in, no search: %-24s %s\n", describe(inAnon, "MB").constData(),
+                describe(spreadOf(signedInRss), "MB").constData());
+    std::printf("  after the search:     %-24s %s\n", describe(outAnon, "MB").constData(),
+                describe(spreadOf(searchedRss), "MB").constData());
+    std::printf("  floor window:         %-24s %s\n", describe(floor, "MB").constData(),
+                describe(spreadOf(floorRss), "MB").constData());
+    std::printf("  the records' own heap blocks: %s\n", describe(records, "MB").constData());
+    std::printf("  held anonymous / (floor window's anonymous + records) = %.2f\n",
+                outAnon.median / (floor.median + records.median));
+    std::printf("  signed in / floor window (anonymous) = %.2f; the search keeps %.1f MB over the "
+                "signed-in window = %.2f x the records\n",
+                inAnon.median / floor.median, outAnon.median - inAnon.median,
+                (outAnon.median - inAnon.median) / records.median);
+    std::printf("  after the runs: %s\n", machineLoad().constData());
+    return 0;
+}
+
+} // namespace
+
+int runHeld(int argc, char **argv) {
+    const QByteArray mode = argv[1];
+    const auto argument = [&](int index, int fallback) {
+        return argc > index ? std::max(1, std::atoi(argv[index])) : fallback;
+    };
+    if (mode == "held-serve" && argc == 4) {
+        QCoreApplication app(argc, argv);
+        return runHeldServer(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    if (mode == "held-window") {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication::setOrganizationName(QStringLiteral("tallivo"));
+        QApplication::setApplicationName(QStringLiteral("tallivo-scanner-bench"));
+        QApplication app(argc, argv);
+        setUpLikeMain();
+        return driveWindowFromInput();
+    }
+    if (mode == "held") {
+        QCoreApplication app(argc, argv);
+        return runHeldMemory(argument(2, 5), argument(3, 10000));
+    }
+    std::fprintf(stderr, "usage: bench_user_paths held [runs] [registrations]\n");
+    return 2;
+}
+
+} // namespace tallivo::bench
