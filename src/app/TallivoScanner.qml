@@ -12,6 +12,27 @@ Item {
     readonly property alias gate: gate
     readonly property alias banners: banners
 
+    // The menu with its five tabs is not named here, so that the login screen does not wait for
+    // their compilation: it is compiled in the background once the login screen is drawn.
+    readonly property url menuPageUrl: Qt.resolvedUrl("pages/MenuPage.qml")
+
+    // The menu's component while it compiles in the background; handed to the gate once ready.
+    property Component pendingMenuPage: null
+
+    // PreferSynchronous waits for a background compilation already under way.
+    function takeMenuPage(mode) {
+        if (gate.menuPage)
+            return
+        if (!root.pendingMenuPage || mode === Component.PreferSynchronous) {
+            const overtaken = root.pendingMenuPage
+            root.pendingMenuPage = Qt.createComponent(root.menuPageUrl, mode, root)
+            if (overtaken)
+                overtaken.destroy()
+        }
+        if (root.pendingMenuPage.status !== Component.Loading)
+            gate.menuPage = root.pendingMenuPage
+    }
+
     StackView {
         id: navigator
         objectName: "navigator"
@@ -33,7 +54,32 @@ Item {
             authCheckState.context: root.context
             authCheckState.snackbarManager: host.snackbarManagerState
             loginPage: Component { LoginPage {} }
-            menuPage: Component { MenuPage {} }
+        }
+    }
+
+    Connections {
+        target: gate.authCheckState
+        // A session opened before the menu was compiled: the gate has just dropped the login
+        // screen and waits for the menu, so it is needed now.
+        function onSessionChanged() {
+            if (gate.authCheckState.loggedIn)
+                root.takeMenuPage(Component.PreferSynchronous)
+        }
+    }
+
+    Connections {
+        target: root.pendingMenuPage
+        function onStatusChanged() {
+            if (!gate.menuPage && root.pendingMenuPage.status !== Component.Loading)
+                gate.menuPage = root.pendingMenuPage
+        }
+    }
+
+    Connections {
+        target: root.Window.window
+        enabled: !gate.menuPage
+        function onFrameSwapped() {
+            root.takeMenuPage(Component.Asynchronous)
         }
     }
 }

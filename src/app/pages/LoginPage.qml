@@ -15,7 +15,8 @@ Item {
     readonly property alias backButton: backButton
     readonly property alias domainButton: domainButton
     readonly property alias infoButton: infoButton
-    readonly property alias domainSheet: domainSheet
+    // Made at its first opening: the login screen shows without it.
+    property Drawer domainSheet: null
 
     LoginPageState {
         id: loginState
@@ -37,7 +38,7 @@ Item {
         const navigator = findNavigator()
         if (!navigator)
             return
-        navigator.push(aboutPageComponent, {
+        navigator.push(Qt.resolvedUrl("AboutPage.qml"), {
             context: loginState.context,
             authCheck: null,
             snackbarManager: loginState.snackbarManager,
@@ -45,9 +46,10 @@ Item {
         })
     }
 
-    Component {
-        id: aboutPageComponent
-        AboutPage {}
+    function openDomainSheet() {
+        if (!root.domainSheet)
+            root.domainSheet = domainSheetComponent.createObject(root)
+        root.domainSheet.open()
     }
 
     LoginLayout {
@@ -135,7 +137,7 @@ Item {
                     icon.width: 24
                     icon.height: 24
                     Accessible.name: "Server-Umgebung"
-                    onClicked: domainSheet.open()
+                    onClicked: root.openDomainSheet()
                 }
 
                 ToolButton {
@@ -153,44 +155,48 @@ Item {
     }
 
     // The environment sheet: one button per environment, the stored one in green.
-    Drawer {
-        id: domainSheet
-        edge: Qt.BottomEdge
-        width: root.width
-        height: sheetBody.height
-        modal: true
-        dragMargin: 0
-        padding: 0
+    Component {
+        id: domainSheetComponent
 
-        background: Rectangle {
-            color: "white"
-            radius: 24
-            // Only the top corners are seen rounded.
-            Rectangle {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                height: parent.radius
+        Drawer {
+            id: sheet
+            edge: Qt.BottomEdge
+            width: root.width
+            height: sheetBody.height
+            modal: true
+            dragMargin: 0
+            padding: 0
+
+            background: Rectangle {
                 color: "white"
+                radius: 24
+                // Only the top corners are seen rounded.
+                Rectangle {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: parent.radius
+                    color: "white"
+                }
             }
-        }
 
-        CustomBottomModal {
-            id: sheetBody
-            width: parent.width
-            Accessible.role: Accessible.Dialog
-            Accessible.name: "Server-Umgebung"
+            CustomBottomModal {
+                id: sheetBody
+                width: parent.width
+                Accessible.role: Accessible.Dialog
+                Accessible.name: "Server-Umgebung"
 
-            Repeater {
-                model: loginState.domainButtons
+                Repeater {
+                    model: loginState.domainButtons
 
-                CustomButton {
-                    required property var modelData
-                    text: modelData.name
-                    color: modelData.highlighted ? "#00C853" : "#BDBDBD"
-                    onPressed: {
-                        domainSheet.close()
-                        loginState.startChooseDomain(modelData.name)
+                    CustomButton {
+                        required property var modelData
+                        text: modelData.name
+                        color: modelData.highlighted ? "#00C853" : "#BDBDBD"
+                        onPressed: {
+                            sheet.close()
+                            loginState.startChooseDomain(modelData.name)
+                        }
                     }
                 }
             }
