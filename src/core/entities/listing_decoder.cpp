@@ -6,8 +6,10 @@
 #include "record_keys.h"
 
 #include <array>
+#include <clocale>
+#include <cmath>
 #include <cstdint>
-#include <iterator>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <span>
@@ -193,7 +195,7 @@ std::optional<bool> keptBoolean(const Slot &slot) {
 }
 
 // The SAX handler. It never throws for a wrong kind: a failure found early is kept until the
-// parser has read the whole text, because a text that turns out not to be JSON fails as such, and
+// scanner has read the whole text, because a text that turns out not to be JSON fails as such, and
 // a later repetition of `items` replaces the list that failed.
 template <typename Record> class ListingReader {
 public:
@@ -253,21 +255,8 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &error) {
-        if (dynamic_cast<const Json::out_of_range *>(&error))
-            m_syntax = QStringLiteral("The answer holds a number too large to be read");
-        else if (dynamic_cast<const Json::parse_error *>(&error))
-            m_syntax = QStringLiteral("The answer is not JSON");
-        else
-            m_syntax = QStringLiteral("The answer cannot be read as JSON");
-        return false;
-    }
-
     // The records, or the failure the document's decoding reports for this answer.
-    QList<Record> result(bool parsed) {
-        if (!parsed || !m_syntax.isEmpty())
-            throw FormatFailure(m_syntax.isEmpty() ? QStringLiteral("The answer is not JSON")
-                                                   : m_syntax);
+    QList<Record> result() {
         if (!m_rootObject)
             throw TypeError(QStringLiteral("The answer is not an object"));
         if (m_items != Found::list)
@@ -560,72 +549,521 @@ private:
     bool m_strayElement = false;
     QString m_recordFailure;
     QList<Record> m_records;
-    QString m_syntax;
 };
 
-// Presents Latin-1 bytes to the parser as the UTF-8 text they stand for, without a copy.
-class Latin1AsUtf8 {
+// The UTF-8 rules of RFC 3629, a byte at a time: no overlong forms, no surrogates, nothing beyond
+// U+10FFFF. The same rules decide whether a body is UTF-8 text at all.
+class Utf8Check {
 public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char *;
-    using reference = char;
-
-    Latin1AsUtf8() = default;
-    explicit Latin1AsUtf8(const char *at)
-        : m_at(at) {}
-
-    char operator*() const {
-        const auto byte = static_cast<unsigned char>(*m_at);
-        if (byte < 0x80)
-            return char(byte);
-        return char(m_second ? 0x80 | (byte & 0x3F) : 0xC0 | (byte >> 6));
-    }
-    Latin1AsUtf8 &operator++() {
-        if (static_cast<unsigned char>(*m_at) >= 0x80 && !m_second) {
-            m_second = true;
-        } else {
-            m_second = false;
-            ++m_at;
+    // False once the bytes so far cannot be UTF-8.
+    bool feed(unsigned char byte) {
+        if (m_pending == 0) {
+            if (byte < 0x80)
+                return true;
+            if (byte >= 0xC2 && byte <= 0xDF) {
+                m_pending = 1;
+            } else if (byte >= 0xE0 && byte <= 0xEF) {
+                m_pending = 2;
+            } else if (byte >= 0xF0 && byte <= 0xF4) {
+                m_pending = 3;
+            } else {
+                return false;
+            }
+            // The second byte's range is narrower after these leads.
+            m_low = byte == 0xE0 ? 0xA0 : byte == 0xF0 ? 0x90 : 0x80;
+            m_high = byte == 0xED ? 0x9F : byte == 0xF4 ? 0x8F : 0xBF;
+            return true;
         }
-        return *this;
+        if (byte < m_low || byte > m_high)
+            return false;
+        m_low = 0x80;
+        m_high = 0xBF;
+        --m_pending;
+        return true;
     }
-    Latin1AsUtf8 operator++(int) {
-        Latin1AsUtf8 before = *this;
-        ++*this;
-        return before;
-    }
-    bool operator==(const Latin1AsUtf8 &) const = default;
+    // Whether the bytes end on a whole character.
+    bool complete() const { return m_pending == 0; }
 
 private:
+    int m_pending = 0;
+    unsigned char m_low = 0x80;
+    unsigned char m_high = 0xBF;
+};
+
+// A strict JSON reader (RFC 8259, as nlohmann's parser reads it) over the pieces of a body,
+// driving a handler with nlohmann's SAX calls. Written for this one job, because the general
+// parser spends most of a large answer's time copying each byte through its lexer: texts here are
+// copied in runs, and only the bytes of the value at hand are kept. Containers are tracked on a
+// stack of its own, so no depth of nesting recurses.
+template <typename Handler> class JsonScanner {
+public:
+    JsonScanner(ListingFeed &feed, ListingEncoding encoding, Handler &handler)
+        : m_feed(feed)
+        , m_latin1(encoding == ListingEncoding::latin1)
+        , m_handler(handler) {}
+
+    enum class Outcome { parsed, notJson, numberTooLarge, notUtf8 };
+
+    Outcome run() {
+        const Outcome outcome = scan();
+        if (outcome == Outcome::parsed || outcome == Outcome::notUtf8 || m_latin1)
+            return outcome;
+        // A body that fails as JSON and is not UTF-8 text either fails as the latter.
+        return restIsUtf8() ? outcome : Outcome::notUtf8;
+    }
+
+private:
+    struct Failed {
+        Outcome outcome;
+    };
+
+    bool fill() {
+        if (m_ended)
+            return false;
+        const QByteArrayView piece = m_feed.next();
+        if (piece.isEmpty()) {
+            m_ended = true;
+            return false;
+        }
+        m_at = piece.data();
+        m_end = m_at + piece.size();
+        return true;
+    }
+
+    int peek() {
+        if (m_at == m_end && !fill())
+            return -1;
+        return static_cast<unsigned char>(*m_at);
+    }
+
+    int get() {
+        const int c = peek();
+        if (c >= 0)
+            ++m_at;
+        return c;
+    }
+
+    // The byte c, just read, breaks the grammar. A byte outside ASCII is left for the check
+    // whether the rest is UTF-8 text.
+    [[noreturn]] void fail(int c, Outcome outcome = Outcome::notJson) {
+        if (c >= 0x80)
+            --m_at;
+        throw Failed{outcome};
+    }
+
+    // The first byte of the next token; -1 at the end of the text, which a NUL byte outside a
+    // text marks too, as for the general parser (whatever follows it is not read).
+    int nextToken() {
+        for (;;) {
+            while (m_at != m_end) {
+                const char c = *m_at++;
+                if (c == '\0')
+                    return -1;
+                if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
+                    return static_cast<unsigned char>(c);
+            }
+            if (!fill())
+                return -1;
+        }
+    }
+
+    // The parser skips one byte order mark before the text, and the charset's decoder one more.
+    void skipByteOrderMarks() {
+        for (int marks = 0; marks < 2 && !m_latin1 && peek() == 0xEF; ++marks) {
+            ++m_at;
+            const int second = get();
+            if (second != 0xBB)
+                failInMark({0xEF}, second);
+            const int third = get();
+            if (third != 0xBF)
+                failInMark({0xEF, 0xBB}, third);
+        }
+    }
+
+    // The check whether the text is UTF-8 starts at the mark, with the byte that broke it.
+    [[noreturn]] void failInMark(std::initializer_list<unsigned char> read, int next) {
+        for (const unsigned char byte : read)
+            m_check.feed(byte);
+        if (next >= 0)
+            --m_at;
+        throw Failed{Outcome::notJson};
+    }
+
+    Outcome scan() {
+        try {
+            skipByteOrderMarks();
+            int c = nextToken();
+            for (;;) {
+                // c starts a value. A container's elements are read by this loop, not by
+                // recursion, so that any depth of nesting takes no stack.
+                if (c == '{') {
+                    m_handler.start_object(std::size_t(-1));
+                    c = nextToken();
+                    if (c != '}') {
+                        m_open.push_back(true);
+                        key(c);
+                        c = nextToken();
+                        continue;
+                    }
+                    m_handler.end_object();
+                } else if (c == '[') {
+                    m_handler.start_array(std::size_t(-1));
+                    c = nextToken();
+                    if (c != ']') {
+                        m_open.push_back(false);
+                        continue;
+                    }
+                    m_handler.end_array();
+                } else {
+                    scalar(c);
+                }
+                c = afterValue();
+                if (c < 0)
+                    return Outcome::parsed;
+            }
+        } catch (const Failed &failed) {
+            return failed.outcome;
+        }
+    }
+
+    // Closes the containers that end after a value; the start of the next value, or -1 when
+    // the text is complete.
+    int afterValue() {
+        for (;;) {
+            const int c = nextToken();
+            if (m_open.empty()) {
+                if (c >= 0)
+                    fail(c);
+                return -1;
+            }
+            const bool inObject = m_open.back();
+            if (c == ',') {
+                if (inObject)
+                    key(nextToken());
+                const int next = nextToken();
+                if (next < 0)
+                    fail(next);
+                return next;
+            }
+            if (c != (inObject ? '}' : ']'))
+                fail(c);
+            m_open.pop_back();
+            if (inObject)
+                m_handler.end_object();
+            else
+                m_handler.end_array();
+        }
+    }
+
+    // An object's key and its colon.
+    void key(int c) {
+        if (c != '"')
+            fail(c);
+        text();
+        m_handler.key(m_text);
+        const int colon = nextToken();
+        if (colon != ':')
+            fail(colon);
+    }
+
+    void scalar(int c) {
+        switch (c) {
+        case '"':
+            text();
+            m_handler.string(m_text);
+            return;
+        case 't':
+            literal("rue");
+            m_handler.boolean(true);
+            return;
+        case 'f':
+            literal("alse");
+            m_handler.boolean(false);
+            return;
+        case 'n':
+            literal("ull");
+            m_handler.null();
+            return;
+        default:
+            if (c == '-' || (c >= '0' && c <= '9')) {
+                number(c);
+                return;
+            }
+            fail(c);
+        }
+    }
+
+    void literal(const char *rest) {
+        for (; *rest; ++rest) {
+            const int c = get();
+            if (c != *rest)
+                fail(c);
+        }
+    }
+
+    void number(int first) {
+        m_number.clear();
+        m_number.push_back(char(first));
+        bool negative = first == '-';
+        int c = first;
+        if (negative) {
+            c = get();
+            if (c < '0' || c > '9')
+                fail(c);
+            m_number.push_back(char(c));
+        }
+        // Leading zeros are not JSON: a zero ends the whole part.
+        if (c != '0') {
+            while ((c = peek()) >= '0' && c <= '9') {
+                m_number.push_back(char(c));
+                ++m_at;
+            }
+        }
+        bool whole = true;
+        if (peek() == '.') {
+            whole = false;
+            m_number.push_back('.');
+            ++m_at;
+            digits();
+        }
+        c = peek();
+        if (c == 'e' || c == 'E') {
+            whole = false;
+            m_number.push_back(char(c));
+            ++m_at;
+            c = peek();
+            if (c == '+' || c == '-') {
+                m_number.push_back(char(c));
+                ++m_at;
+            }
+            digits();
+        }
+        if (whole && wholeNumber(negative))
+            return;
+        // Fractions, and whole numbers beyond 64 bits, are doubles; those a double cannot hold
+        // fail the answer.
+        static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
+        const double value = strtod_l(m_number.c_str(), nullptr, cLocale);
+        if (!std::isfinite(value))
+            throw Failed{Outcome::numberTooLarge};
+        m_handler.number_float(value, m_emptyText);
+    }
+
+    // At least one digit.
+    void digits() {
+        int c = get();
+        if (c < '0' || c > '9')
+            fail(c);
+        m_number.push_back(char(c));
+        while ((c = peek()) >= '0' && c <= '9') {
+            m_number.push_back(char(c));
+            ++m_at;
+        }
+    }
+
+    // A whole number within 64 bits, signed or unsigned; false when beyond.
+    bool wholeNumber(bool negative) {
+        quint64 value = 0;
+        for (std::size_t i = negative ? 1 : 0; i < m_number.size(); ++i) {
+            const auto digit = quint64(m_number[i] - '0');
+            if (value > (std::numeric_limits<quint64>::max() - digit) / 10)
+                return false;
+            value = value * 10 + digit;
+        }
+        if (!negative) {
+            m_handler.number_unsigned(value);
+            return true;
+        }
+        constexpr quint64 lowest = quint64(std::numeric_limits<qint64>::max()) + 1;
+        if (value > lowest)
+            return false;
+        m_handler.number_integer(value == lowest ? std::numeric_limits<qint64>::min()
+                                                 : -qint64(value));
+        return true;
+    }
+
+    // A text after its opening quote, into m_text as UTF-8.
+    void text() {
+        m_text.clear();
+        for (;;) {
+            const char *run = m_at;
+            while (m_at != m_end) {
+                const auto c = static_cast<unsigned char>(*m_at);
+                if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80)
+                    break;
+                ++m_at;
+            }
+            m_text.append(run, std::size_t(m_at - run));
+            const int c = get();
+            if (c == '"')
+                return;
+            if (c < 0x20)
+                fail(c);
+            if (c == '\\') {
+                escape();
+            } else if (m_latin1) {
+                m_text.push_back(char(0xC0 | (c >> 6)));
+                m_text.push_back(char(0x80 | (c & 0x3F)));
+            } else {
+                character(c);
+            }
+        }
+    }
+
+    // A character of more than one byte, lead byte c; its bytes may span pieces.
+    void character(int c) {
+        Utf8Check check;
+        if (!check.feed(static_cast<unsigned char>(c)))
+            throw Failed{Outcome::notUtf8};
+        m_text.push_back(char(c));
+        while (!check.complete()) {
+            const int next = get();
+            // The end of the body within a character is no UTF-8 text either.
+            if (next < 0 || !check.feed(static_cast<unsigned char>(next)))
+                throw Failed{Outcome::notUtf8};
+            m_text.push_back(char(next));
+        }
+    }
+
+    void escape() {
+        const int c = get();
+        switch (c) {
+        case '"':
+        case '\\':
+        case '/':
+            m_text.push_back(char(c));
+            return;
+        case 'b':
+            m_text.push_back('\b');
+            return;
+        case 'f':
+            m_text.push_back('\f');
+            return;
+        case 'n':
+            m_text.push_back('\n');
+            return;
+        case 'r':
+            m_text.push_back('\r');
+            return;
+        case 't':
+            m_text.push_back('\t');
+            return;
+        case 'u':
+            break;
+        default:
+            fail(c);
+        }
+        char32_t code = hex4();
+        if (code >= 0xDC00 && code <= 0xDFFF)
+            fail(0);
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            const int backslash = get();
+            if (backslash != '\\')
+                fail(backslash);
+            const int u = get();
+            if (u != 'u')
+                fail(u);
+            const char32_t low = hex4();
+            if (low < 0xDC00 || low > 0xDFFF)
+                fail(0);
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        }
+        if (code < 0x80) {
+            m_text.push_back(char(code));
+        } else if (code < 0x800) {
+            m_text.push_back(char(0xC0 | (code >> 6)));
+            m_text.push_back(char(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            m_text.push_back(char(0xE0 | (code >> 12)));
+            m_text.push_back(char(0x80 | ((code >> 6) & 0x3F)));
+            m_text.push_back(char(0x80 | (code & 0x3F)));
+        } else {
+            m_text.push_back(char(0xF0 | (code >> 18)));
+            m_text.push_back(char(0x80 | ((code >> 12) & 0x3F)));
+            m_text.push_back(char(0x80 | ((code >> 6) & 0x3F)));
+            m_text.push_back(char(0x80 | (code & 0x3F)));
+        }
+    }
+
+    char32_t hex4() {
+        char32_t code = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int c = get();
+            int digit = -1;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            if (digit < 0)
+                fail(c);
+            code = (code << 4) | char32_t(digit);
+        }
+        return code;
+    }
+
+    // Whether the bytes from the failure on are UTF-8 text; those before it were, as the text
+    // was read up to it.
+    bool restIsUtf8() {
+        for (;;) {
+            while (m_at != m_end) {
+                if (!m_check.feed(static_cast<unsigned char>(*m_at++)))
+                    return false;
+            }
+            if (!fill())
+                return m_check.complete();
+        }
+    }
+
+    ListingFeed &m_feed;
+    const bool m_latin1;
+    Handler &m_handler;
     const char *m_at = nullptr;
-    bool m_second = false;
+    const char *m_end = nullptr;
+    bool m_ended = false;
+    std::vector<bool> m_open; // per open container: true for an object
+    std::string m_text;
+    std::string m_number;
+    const std::string m_emptyText;
+    Utf8Check m_check;
 };
 
 template <typename Record>
-QList<Record> decodeItems(QByteArrayView body, ListingEncoding encoding, RecordType type) {
+QList<Record> decodeItems(ListingFeed &feed, ListingEncoding encoding,
+                          const QString &notTextFailure, RecordType type) {
     ListingReader<Record> reader(type);
-    const char *begin = body.data();
-    const char *end = begin + body.size();
-    if (!begin) // an empty view may have no data; the parser still needs a range
-        begin = end = "";
-    bool parsed = false;
-    if (encoding == ListingEncoding::utf8)
-        parsed = Json::sax_parse(begin, end, &reader);
-    else
-        parsed = Json::sax_parse(Latin1AsUtf8(begin), Latin1AsUtf8(end), &reader);
-    return reader.result(parsed);
+    JsonScanner<ListingReader<Record>> scanner(feed, encoding, reader);
+    using Outcome = typename JsonScanner<ListingReader<Record>>::Outcome;
+    switch (scanner.run()) {
+    case Outcome::parsed:
+        return reader.result();
+    case Outcome::numberTooLarge:
+        throw FormatFailure(QStringLiteral("The answer holds a number too large to be read"));
+    case Outcome::notUtf8:
+        throw FormatFailure(notTextFailure);
+    case Outcome::notJson:
+        break;
+    }
+    throw FormatFailure(QStringLiteral("The answer is not JSON"));
 }
 
 } // namespace
 
-QList<Guest> decodeGuestItems(QByteArrayView body, ListingEncoding encoding) {
-    return decodeItems<Guest>(body, encoding, RecordType::guest);
+QByteArrayView WholeBody::next() {
+    const QByteArrayView piece = m_body;
+    m_body = {};
+    return piece;
 }
 
-QList<Event> decodeEventItems(QByteArrayView body, ListingEncoding encoding) {
-    return decodeItems<Event>(body, encoding, RecordType::event);
+QList<Guest> decodeGuestItems(ListingFeed &feed, ListingEncoding encoding,
+                              const QString &notTextFailure) {
+    return decodeItems<Guest>(feed, encoding, notTextFailure, RecordType::guest);
+}
+
+QList<Event> decodeEventItems(ListingFeed &feed, ListingEncoding encoding,
+                              const QString &notTextFailure) {
+    return decodeItems<Event>(feed, encoding, notTextFailure, RecordType::event);
 }
 
 } // namespace tallivo

@@ -18,35 +18,16 @@ namespace {
 
 template <typename Record>
 QList<Record> readListing(const HttpResponse &response,
-                          QList<Record> (*decode)(QByteArrayView, ListingEncoding)) {
+                          QList<Record> (*decode)(ListingFeed &, ListingEncoding,
+                                                  const QString &)) {
     const QByteArray charset = response.charset();
-    const std::optional<QStringConverter::Encoding> encoding =
-        charset.isEmpty() ? QStringConverter::Latin1
-                          : QStringConverter::encodingForName(charset.constData());
-    if (encoding == QStringConverter::Latin1) {
-        return decode(response.body, ListingEncoding::latin1);
-    }
-    if (encoding == QStringConverter::Utf8) {
-        QByteArrayView bytes(response.body);
-        // Qt's decoder drops one leading byte order mark; the parser skips one more.
-        if (bytes.startsWith("\xEF\xBB\xBF")) {
-            bytes = bytes.sliced(3);
-        }
-        try {
-            return decode(bytes, ListingEncoding::utf8);
-        } catch (const FormatFailure &) {
-            // Bytes that are not UTF-8 never parse; text() names them before any JSON is read.
-            QStringDecoder decoder(charset.constData(), QStringConverter::Flag::Stateless);
-            const QString decoded = decoder.decode(response.body); // decoding is lazy
-            if (decoder.hasError()) {
-                throw FormatFailure(QStringLiteral("The body is not valid %1 text")
-                                        .arg(QString::fromLatin1(charset)));
-            }
-            throw;
-        }
+    if (const std::optional<ListingEncoding> encoding = listingEncodingOf(charset)) {
+        WholeBody body(response.body);
+        return decode(body, *encoding, notTextFailure(charset));
     }
     const QByteArray text = response.text().toUtf8();
-    return decode(text, ListingEncoding::utf8);
+    WholeBody body(text);
+    return decode(body, ListingEncoding::utf8, {});
 }
 
 // Below this the freed memory of a decode is small enough to leave to the allocator.
@@ -93,6 +74,21 @@ QCoro::Task<QList<Record>> readListingOnWorker(HttpResponse response,
 }
 
 } // namespace
+
+std::optional<ListingEncoding> listingEncodingOf(const QByteArray &charset) {
+    const std::optional<QStringConverter::Encoding> encoding =
+        charset.isEmpty() ? QStringConverter::Latin1
+                          : QStringConverter::encodingForName(charset.constData());
+    if (encoding == QStringConverter::Latin1)
+        return ListingEncoding::latin1;
+    if (encoding == QStringConverter::Utf8)
+        return ListingEncoding::utf8;
+    return std::nullopt;
+}
+
+QString notTextFailure(const QByteArray &charset) {
+    return QStringLiteral("The body is not valid %1 text").arg(QString::fromLatin1(charset));
+}
 
 QUrl endpointUrl(const QString &baseUrl, const QString &path) {
     const QString text = baseUrl + path;

@@ -44,6 +44,11 @@ QList<Record> decodeListing(const HttpResponse &response, Record (*fromJson)(con
 // is chosen as HttpResponse::text() chooses it; UTF-8 and ISO-8859-1 bodies are read without
 // decoding them to a QString first, other charsets through text().
 QList<Guest> readGuestListing(const HttpResponse &response);
+// How a listing with this charset is read from its bytes as they come; none where only the whole
+// body can be decoded (through HttpResponse::text()).
+std::optional<ListingEncoding> listingEncodingOf(const QByteArray &charset);
+// The failure of a body whose bytes are not text in its charset.
+QString notTextFailure(const QByteArray &charset);
 QList<Event> readEventListing(const HttpResponse &response);
 
 // The same readers on a worker thread, so that the window keeps drawing while a large answer is
