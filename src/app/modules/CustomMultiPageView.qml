@@ -3,14 +3,24 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 
-// A tab container: every page of `pages` is built and kept alive; only the selected one is drawn
-// and takes input. Each entry is { icon: <url>, label: <text>, page: <Item with reset()> }.
-// Tapping the selected tab again calls that page's reset(). Tabs change only by taps on the bar.
+// A tab container: every page of `pages` is kept alive; only the selected one is drawn and takes
+// input. Each entry is { icon: <url>, label: <text>, page: <Item with reset()> }. Tapping the
+// selected tab again calls that page's reset(). Tabs change only by taps on the bar.
+// `openedPages` lists the indices of the pages selected so far (it only grows), so that a page can
+// leave its view unbuilt until its tab is first opened.
 Item {
     id: root
     required property var pages
     property int currentIndex: 0
     readonly property alias bar: bar
+    property var openedPages: []
+
+    function _markOpened() {
+        if (openedPages.indexOf(currentIndex) < 0)
+            openedPages = openedPages.concat([currentIndex])
+    }
+
+    onCurrentIndexChanged: _markOpened()
 
     function _onTap(index) {
         if (index === currentIndex) {
@@ -38,6 +48,7 @@ Item {
             page.visible = Qt.binding(() => root.currentIndex === i)
             page.enabled = Qt.binding(() => root.currentIndex === i)
         }
+        _markOpened()
     }
 
     Rectangle {

@@ -2,7 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import TallivoScanner
 
-// The main menu: five tab pages, all built together when the menu is made and kept alive with it.
+// The main menu: five tab pages, all made together when the menu is made and kept alive with it.
+// What a page does from the start (the SEARCH tab loads the events, the SETTINGS tab reads the
+// settings) starts with the menu; a page's view is built when its tab is first opened, so that
+// tabs the user never opens cost no memory.
 Item {
     id: menu
     readonly property AuthCheckState authCheck: AuthCheck.of
@@ -30,26 +33,37 @@ Item {
     }
     SearchPage {
         id: searchPage
+        shown: view.openedPages.indexOf(1) >= 0
         context: menu.context
         authCheck: menu.authCheck
         snackbarManager: menu.snackbarManager
     }
     SettingsPage {
         id: settingsPage
+        shown: view.openedPages.indexOf(2) >= 0
         context: menu.context
         authCheck: menu.authCheck
         snackbarManager: menu.snackbarManager
     }
-    AccountPage {
+    // These two do nothing before they are shown: each is made at its first show.
+    Loader {
         id: accountPage
-        context: menu.context
-        authCheck: menu.authCheck
-        snackbarManager: menu.snackbarManager
+        active: view.openedPages.indexOf(3) >= 0
+        function reset() { if (item) item.reset() }
+        sourceComponent: AccountPage {
+            context: menu.context
+            authCheck: menu.authCheck
+            snackbarManager: menu.snackbarManager
+        }
     }
-    AboutPage {
+    Loader {
         id: aboutPage
-        context: menu.context
-        authCheck: menu.authCheck
-        snackbarManager: menu.snackbarManager
+        active: view.openedPages.indexOf(4) >= 0
+        function reset() { if (item) item.reset() }
+        sourceComponent: AboutPage {
+            context: menu.context
+            authCheck: menu.authCheck
+            snackbarManager: menu.snackbarManager
+        }
     }
 }

@@ -16,6 +16,9 @@ Item {
     readonly property color blue: "#2196F3"
     readonly property color grey: "#9E9E9E"
     readonly property bool showsOutcome: searchState.showsError || searchState.showsSuccess
+    // False keeps the view unbuilt (the state works all the same): the menu sets it until the tab
+    // is first opened. It does not go back to false.
+    property bool shown: true
 
     // Called by the tab container when this tab is tapped while it is shown; changes nothing.
     function reset() {}
@@ -28,184 +31,196 @@ Item {
         snackbarManager: root.snackbarManager
     }
 
-    // Green or red behind the content for a moment after a result.
-    ResultTint {
-        anchors.fill: parent
-        feedback: searchState.feedback
-    }
-
-    // The search area. Removed while an outcome is shown, so that the event select and the rows
-    // are made anew when it returns. The controls are the list's header: the screen scrolls as
-    // one, while only the rows in view are built.
     Loader {
-        id: searchArea
         anchors.fill: parent
-        active: !root.showsOutcome
-        visible: active
+        active: root.shown
 
-        sourceComponent: ListView {
-            id: results
-            objectName: "searchResults"
-            clip: true
-            model: searchState.guests
-            reuseItems: false
-            bottomMargin: 16
-            Accessible.role: Accessible.List
-            Accessible.name: "Suchergebnisse"
+        sourceComponent: Item {
+            // Green or red behind the content for a moment after a result.
+            ResultTint {
+                anchors.fill: parent
+                feedback: searchState.feedback
+            }
 
-            header: Column {
-                width: ListView.view.width
-                leftPadding: 16
-                rightPadding: 16
-                topPadding: 8
-                spacing: 8
+            // The search area. Removed while an outcome is shown, so that the event select and the rows
+            // are made anew when it returns. The controls are the list's header: the screen scrolls as
+            // one, while only the rows in view are built.
+            Loader {
+                id: searchArea
+                anchors.fill: parent
+                active: !root.showsOutcome
+                visible: active
 
-                Loader {
-                    objectName: "eventSelectLoader"
-                    width: parent.width - 32
-                    active: searchState.selectedEventId !== ""
-                    visible: active
-                    sourceComponent: CustomSelect {
-                        objectName: "eventSelect"
-                        initialValue: searchState.selectedEventId
-                        entries: searchState.eventItems
-                        onChanged: value => searchState.onEventSelectionChanged(value)
+                sourceComponent: ListView {
+                    id: results
+                    objectName: "searchResults"
+                    clip: true
+                    model: searchState.guests
+                    reuseItems: false
+                    bottomMargin: 16
+                    Accessible.role: Accessible.List
+                    Accessible.name: "Suchergebnisse"
+
+                    header: Column {
+                        width: ListView.view.width
+                        leftPadding: 16
+                        rightPadding: 16
+                        topPadding: 8
+                        spacing: 8
+
+                        Loader {
+                            objectName: "eventSelectLoader"
+                            width: parent.width - 32
+                            active: searchState.selectedEventId !== ""
+                            visible: active
+                            sourceComponent: CustomSelect {
+                                objectName: "eventSelect"
+                                initialValue: searchState.selectedEventId
+                                entries: searchState.eventItems
+                                onChanged: value => searchState.onEventSelectionChanged(value)
+                            }
+                        }
+
+                        SexyTextField {
+                            objectName: "searchField"
+                            width: parent.width - 32
+                            label: "Name, E-Mail, Firma, …"
+                            isPassword: false
+                            autofocus: false
+                            text: searchState.searchText
+                            onTextEdited: searchState.searchText = text
+                            onSubmitted: searchState.onSearchSubmitted()
+                        }
                     }
-                }
 
-                SexyTextField {
-                    objectName: "searchField"
-                    width: parent.width - 32
-                    label: "Name, E-Mail, Firma, …"
-                    isPassword: false
-                    autofocus: false
-                    text: searchState.searchText
-                    onTextEdited: searchState.searchText = text
-                    onSubmitted: searchState.onSearchSubmitted()
-                }
-            }
+                    delegate: Item {
+                        id: rowItem
+                        required property GuestDropdownState dropdown
+                        width: ListView.view.width
+                        implicitHeight: dropdownView.implicitHeight
 
-            delegate: Item {
-                id: rowItem
-                required property GuestDropdownState dropdown
-                width: ListView.view.width
-                implicitHeight: dropdownView.implicitHeight
+                        GuestDropdown {
+                            id: dropdownView
+                            x: 16
+                            width: parent.width - 32
+                            dropdownState: rowItem.dropdown
+                        }
+                    }
 
-                GuestDropdown {
-                    id: dropdownView
-                    x: 16
-                    width: parent.width - 32
-                    dropdownState: rowItem.dropdown
-                }
-            }
+                    footer: Item {
+                        width: ListView.view.width
+                        height: noGuests.visible ? noGuests.implicitHeight + 32 : 0
 
-            footer: Item {
-                width: ListView.view.width
-                height: noGuests.visible ? noGuests.implicitHeight + 32 : 0
-
-                Label {
-                    id: noGuests
-                    objectName: "noGuestsLabel"
-                    visible: results.count === 0
-                    anchors.centerIn: parent
-                    text: "Keine Gäste gefunden"
-                }
-            }
-        }
-    }
-
-    // The outcome views; should both be set, the error view lies above the success view.
-    Flickable {
-        anchors.fill: parent
-        visible: root.showsOutcome
-        contentHeight: outcome.implicitHeight + 32
-        clip: true
-
-        Column {
-            id: outcome
-            x: 16
-            y: 16
-            width: parent.width - 32
-            spacing: 16
-
-            Column {
-                objectName: "errorView"
-                visible: searchState.showsError
-                width: parent.width
-                spacing: 16
-
-                IconImage {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    source: "qrc:/icons/cancel_round.svg"
-                    sourceSize.width: 200
-                    sourceSize.height: 200
-                    color: root.red
-                    Accessible.role: Accessible.Graphic
-                    Accessible.name: "Fehler"
-                }
-                Label {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "Fehler!"
-                    font.pixelSize: 24
-                    font.bold: true
-                }
-                Label {
-                    objectName: "errorMessageLabel"
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    text: searchState.errorMessage
-                }
-                CustomButton {
-                    objectName: searchState.eventItems.length > 0 ? "errorBackButton" : "reloadEventsButton"
-                    width: parent.width
-                    text: searchState.eventItems.length > 0 ? "Zur Gästeliste" : "Erneut versuchen"
-                    color: root.grey
-                    onPressed: {
-                        if (searchState.eventItems.length > 0)
-                            searchState.onResetButtonPressed()
-                        else
-                            searchState.onReloadEventsButtonPressed()
+                        Label {
+                            id: noGuests
+                            objectName: "noGuestsLabel"
+                            visible: results.count === 0
+                            anchors.centerIn: parent
+                            text: "Keine Gäste gefunden"
+                        }
                     }
                 }
             }
 
-            Column {
-                objectName: "successView"
-                visible: searchState.showsSuccess
-                width: parent.width
-                spacing: 16
+            // The outcome views, built while one is shown; should both be set, the error view
+            // lies above the success view.
+            Loader {
+                anchors.fill: parent
+                active: root.showsOutcome
+                visible: active
 
-                IconImage {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    source: "qrc:/icons/check_circle_round.svg"
-                    sourceSize.width: 200
-                    sourceSize.height: 200
-                    color: root.green
-                    Accessible.role: Accessible.Graphic
-                    Accessible.name: "Erfolg"
-                }
-                Label {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "Erfolg!"
-                    font.pixelSize: 24
-                    font.bold: true
-                }
-                CustomButton {
-                    objectName: "printButton"
-                    visible: searchState.labelPath !== ""
-                    width: parent.width
-                    text: "Namenschild drucken"
-                    color: root.blue
-                    onPressed: searchState.onPrintLabelButtonPressed()
-                }
-                CustomButton {
-                    objectName: "successBackButton"
-                    visible: searchState.hasEvents
-                    width: parent.width
-                    text: "Zur Gästeliste"
-                    color: root.grey
-                    onPressed: searchState.onResetButtonPressed()
+                sourceComponent: Flickable {
+                    contentHeight: outcome.implicitHeight + 32
+                    clip: true
+
+                    Column {
+                        id: outcome
+                        x: 16
+                        y: 16
+                        width: parent.width - 32
+                        spacing: 16
+
+                        Column {
+                            objectName: "errorView"
+                            visible: searchState.showsError
+                            width: parent.width
+                            spacing: 16
+
+                            IconImage {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                source: "qrc:/icons/cancel_round.svg"
+                                sourceSize.width: 200
+                                sourceSize.height: 200
+                                color: root.red
+                                Accessible.role: Accessible.Graphic
+                                Accessible.name: "Fehler"
+                            }
+                            Label {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: "Fehler!"
+                                font.pixelSize: 24
+                                font.bold: true
+                            }
+                            Label {
+                                objectName: "errorMessageLabel"
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.Wrap
+                                text: searchState.errorMessage
+                            }
+                            CustomButton {
+                                objectName: searchState.eventItems.length > 0 ? "errorBackButton" : "reloadEventsButton"
+                                width: parent.width
+                                text: searchState.eventItems.length > 0 ? "Zur Gästeliste" : "Erneut versuchen"
+                                color: root.grey
+                                onPressed: {
+                                    if (searchState.eventItems.length > 0)
+                                        searchState.onResetButtonPressed()
+                                    else
+                                        searchState.onReloadEventsButtonPressed()
+                                }
+                            }
+                        }
+
+                        Column {
+                            objectName: "successView"
+                            visible: searchState.showsSuccess
+                            width: parent.width
+                            spacing: 16
+
+                            IconImage {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                source: "qrc:/icons/check_circle_round.svg"
+                                sourceSize.width: 200
+                                sourceSize.height: 200
+                                color: root.green
+                                Accessible.role: Accessible.Graphic
+                                Accessible.name: "Erfolg"
+                            }
+                            Label {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: "Erfolg!"
+                                font.pixelSize: 24
+                                font.bold: true
+                            }
+                            CustomButton {
+                                objectName: "printButton"
+                                visible: searchState.labelPath !== ""
+                                width: parent.width
+                                text: "Namenschild drucken"
+                                color: root.blue
+                                onPressed: searchState.onPrintLabelButtonPressed()
+                            }
+                            CustomButton {
+                                objectName: "successBackButton"
+                                visible: searchState.hasEvents
+                                width: parent.width
+                                text: "Zur Gästeliste"
+                                color: root.grey
+                                onPressed: searchState.onResetButtonPressed()
+                            }
+                        }
+                    }
                 }
             }
         }
