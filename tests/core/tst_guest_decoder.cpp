@@ -1,5 +1,6 @@
 // The listing decoder that reads straight from the bytes against the one that builds a document:
-// on every answer both must give the same records, or fail with the same kind and description.
+// on every answer both must give the same records, or fail with the same kind and description,
+// also when the bytes arrive in pieces.
 
 #include "demo_data.h"
 #include "demo_server.h"
@@ -7,6 +8,7 @@
 #include "entities/event.h"
 #include "entities/failure.h"
 #include "entities/guest.h"
+#include "entities/listing_decoder.h"
 #include "entities/record_keys.h"
 #include "services/auth_token_service.h"
 #include "services/event_service.h"
@@ -69,7 +71,28 @@ HttpResponse answer(const QByteArray &body, const QByteArray &contentType) {
     return response;
 }
 
-// Compares both decoders as guest and as event listings; an empty text when they agree.
+// A body arriving in pieces of one size, as a download hands them over.
+class Pieces final : public ListingFeed {
+public:
+    Pieces(QByteArrayView body, qsizetype size)
+        : m_rest(body)
+        , m_size(size) {}
+    QByteArrayView next() override {
+        const QByteArrayView piece = m_rest.first(std::min(m_size, m_rest.size()));
+        m_rest = m_rest.sliced(piece.size());
+        return piece;
+    }
+
+private:
+    QByteArrayView m_rest;
+    qsizetype m_size;
+};
+
+// A text and its characters split across pieces: one byte, a few, a network read.
+constexpr qsizetype pieceSizes[] = {1, 7, 4096};
+
+// Compares both decoders as guest and as event listings, and the streaming one with the body in
+// pieces where its charset is read as it comes; an empty text when they agree.
 QString disagreement(const QByteArray &body,
                      const QByteArray &contentType = "application/json; charset=utf-8") {
     const HttpResponse response = answer(body, contentType);
@@ -85,6 +108,24 @@ QString disagreement(const QByteArray &body,
     if (!(oldEvents == newEvents))
         return QStringLiteral("events: document %1, stream %2")
             .arg(describe(oldEvents), describe(newEvents));
+    const QByteArray charset = response.charset();
+    const std::optional<ListingEncoding> encoding = listingEncodingOf(charset);
+    if (!encoding)
+        return {};
+    for (const qsizetype size : pieceSizes) {
+        const Outcome guests = outcomeOf([&](Outcome &o) {
+            Pieces pieces(body, size);
+            o.guests = decodeGuestItems(pieces, *encoding, notTextFailure(charset));
+        });
+        const Outcome events = outcomeOf([&](Outcome &o) {
+            Pieces pieces(body, size);
+            o.events = decodeEventItems(pieces, *encoding, notTextFailure(charset));
+        });
+        if (!(guests == newGuests) || !(events == newEvents))
+            return QStringLiteral("in pieces of %1: guests %2 for %3, events %4 for %5")
+                .arg(size)
+                .arg(describe(guests), describe(newGuests), describe(events), describe(newEvents));
+    }
     return {};
 }
 

@@ -901,6 +901,8 @@ private:
                 fail(c);
             if (c == '\\') {
                 escape();
+            } else if (c < 0x80) {
+                m_text.push_back(char(c)); // the run ended with its piece
             } else if (m_latin1) {
                 m_text.push_back(char(0xC0 | (c >> 6)));
                 m_text.push_back(char(0x80 | (c & 0x3F)));
