@@ -15,6 +15,7 @@
 #include <QFont>
 #include <QLocale>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSettings>
@@ -26,6 +27,10 @@
 Q_IMPORT_QML_PLUGIN(TallivoScannerPlugin)
 
 namespace {
+
+QUrl mainQmlUrl() {
+    return QUrl(QStringLiteral("qrc:/qt/qml/TallivoScanner/Main.qml"));
+}
 
 std::unique_ptr<QSettings> openSettingsFile() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
@@ -43,7 +48,7 @@ QCoro::Task<void> showWhenOriented(tallivo::ScreenOrientation *orientation,
         qWarning() << "Portrait orientation request failed:" << error.what();
     }
     engine->setInitialProperties({{QStringLiteral("appContext"), QVariant::fromValue(context)}});
-    engine->load(QUrl(QStringLiteral("qrc:/qt/qml/TallivoScanner/Main.qml")));
+    engine->load(mainQmlUrl());
     if (engine->rootObjects().isEmpty())
         QCoreApplication::exit(1);
 }
@@ -76,6 +81,15 @@ int main(int argc, char *argv[]) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
+    // The window's QML compiles on the engine's loader thread while this thread reads the
+    // configuration and registers the fonts; load() below takes the compiled result (or waits
+    // for it). The engine is made before the parts the window refers to, so it is ended
+    // explicitly before them.
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    auto compiling =
+        std::make_unique<QQmlComponent>(engine.get(), mainQmlUrl(), QQmlComponent::Asynchronous);
+
     tallivo::AppConfig config;
     try {
         config = tallivo::AppConfig::load();
@@ -105,18 +119,20 @@ int main(int argc, char *argv[]) {
     tallivo::AppContext context(tallivo::ServiceContext{&config, &store, &http}, &printService,
                                 &urlOpener);
 
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     if (qEnvironmentVariableIsSet("TALLIVO_SCANNER_EXIT_AFTER_FIRST_FRAME"))
-        exitAfterFirstFrame(engine);
+        exitAfterFirstFrame(*engine);
     // What the first request needs is made ready once the first frame is out, not before it.
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &http, [&http](QObject *root) {
-        if (auto *window = qobject_cast<QQuickWindow *>(root)) {
-            QObject::connect(
-                window, &QQuickWindow::frameSwapped, &http, [&http] { http.prepareInBackground(); },
-                Qt::SingleShotConnection);
-        }
-    });
-    showWhenOriented(&orientation, &engine, &context);
-    return QApplication::exec();
+    QObject::connect(engine.get(), &QQmlApplicationEngine::objectCreated, &http,
+                     [&http](QObject *root) {
+                         if (auto *window = qobject_cast<QQuickWindow *>(root)) {
+                             QObject::connect(
+                                 window, &QQuickWindow::frameSwapped, &http,
+                                 [&http] { http.prepareInBackground(); }, Qt::SingleShotConnection);
+                         }
+                     });
+    showWhenOriented(&orientation, engine.get(), &context);
+    const int status = QApplication::exec();
+    compiling.reset();
+    engine.reset();
+    return status;
 }
