@@ -110,6 +110,42 @@ Item {
                 verify(menu.view.pages[i].page.parent !== null)
         }
 
+        // A tab's view is built when the tab is first opened and kept from then on; what a page
+        // does from the start (the SEARCH tab loads the events) starts with the menu all the same.
+        function test_tabViewsAreBuiltWhenFirstOpened() {
+            const context = testSupport.freshContext()
+            testSupport.storeValidSession()
+            const app = createTemporaryObject(appComponent, root, { context: context })
+            tryVerify(() => app.gate.authCheckState.loggedIn)
+            const menu = app.gate.currentPage
+            // Events, then the guests of the first one: the SEARCH tab's start before it is opened.
+            tryVerify(() => testSupport.requestCount("visitors/search") >= 1, 5000)
+            const search = menu.view.pages[1].page
+            const settings = menu.view.pages[2].page
+            compare(findByName(search, "searchField"), null)
+            compare(findByName(settings, "checkinModeSelect"), null)
+            compare(findButton(menu.view.pages[3].page, "Ausloggen"), null)
+            compare(findButton(menu.view.pages[4].page, "Zum Impressum"), null)
+
+            mouseClick(tab(menu.view, "SEARCH"))
+            const searchField = findByName(search, "searchField")
+            verify(searchField)
+            // The events came while the tab was closed: the select shows them at once.
+            verify(findByName(search, "eventSelect"))
+            searchField.forceFieldFocus()
+            keyClick("y")
+            mouseClick(tab(menu.view, "SETTINGS"))
+            tryVerify(() => findByName(settings, "checkinModeSelect") !== null)
+            compare(findByName(menu.view.pages[3].page, "searchField"), null)
+            mouseClick(tab(menu.view, "APP INFOS"))
+            verify(findButton(menu.view.pages[4].page, "Zum Impressum"))
+            mouseClick(tab(menu.view, "SEARCH"))
+            compare(findByName(search, "searchField"), searchField)
+            compare(searchField.text, "y")
+            // Opening the tab started no second search.
+            compare(testSupport.requestCount("visitors/search"), 1)
+        }
+
         function test_newLoginStartsOnCheckin() {
             const context = testSupport.freshContext()
             testSupport.storeValidSession()
