@@ -22,9 +22,9 @@ QCoro::Task<QList<Guest>> GuestService::searchGuests(QString eventId, QString na
     body["status"] =
         OrderedJson::array({"CONFIRMED", "APPEARED", "OPEN", "ADDED", "INVITED", "DECLINED"});
     body["name"] = name.toStdString();
-    HttpResponse response = co_await context.http->send(
+    co_return co_await sendForGuestListing(
+        *context.http,
         bearerRequest("POST", url, "application/json", token.accessToken, std::move(body)));
-    co_return co_await readGuestListingOnWorker(std::move(response));
 }
 
 } // namespace tallivo

@@ -259,7 +259,7 @@ bool isRedirect(int status) {
 }
 
 QCoro::Task<HttpResponse> exchange(QNetworkAccessManager &manager, const QSslConfiguration &ssl,
-                                   HttpRequest request);
+                                   HttpRequest request, std::shared_ptr<BodySink> sink);
 
 } // namespace
 
@@ -354,6 +354,10 @@ void HttpClient::prepareInBackground() {
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
+    return send(std::move(request), nullptr);
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::shared_ptr<BodySink> sink) {
     if (!d->ssl) {
         QList<QSslCertificate> roots;
         QList<QSslCertificate> extra = d->extraCaCertificates;
@@ -378,7 +382,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     }
     QPointer<HttpClient> self(this);
     for (int redirects = 0;; ++redirects) {
-        HttpResponse response = co_await exchange(d->manager, *d->ssl, request);
+        HttpResponse response = co_await exchange(d->manager, *d->ssl, request, sink);
         const QByteArray location = response.headers.value("location");
         if (!isRedirect(response.statusCode) || location.isEmpty())
             co_return response;
@@ -411,9 +415,43 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
 
 namespace {
 
+// The status and headers of an answer.
+HttpResponse headOf(const QNetworkReply &reply) {
+    HttpResponse response;
+    response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    for (const auto &[name, value] : reply.rawHeaderPairs()) {
+        QByteArray joined = value;
+        // Qt joins repeated headers before handing them out: Set-Cookie with a line break, all
+        // others with ", ".
+        if (name.compare("set-cookie", Qt::CaseInsensitive) == 0) {
+            joined.replace('\n', ',');
+        }
+        response.headers.insert(name.toLower(), joined);
+    }
+    return response;
+}
+
+// Whether an answer's body goes to the sink; decided once, at its first bytes or at its end.
+struct Streaming {
+    std::shared_ptr<BodySink> sink;
+    enum { undecided, taken, left } state = undecided;
+
+    bool takes(const QNetworkReply &reply) {
+        if (state == undecided) {
+            const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            // A redirect is followed: its body is no answer.
+            if (!status.isValid() || (isRedirect(status.toInt()) && reply.hasRawHeader("location")))
+                state = left;
+            else
+                state = sink->accept(headOf(reply)) ? taken : left;
+        }
+        return state == taken;
+    }
+};
+
 // One request and its answer. Touches manager and ssl only before it first waits.
 QCoro::Task<HttpResponse> exchange(QNetworkAccessManager &manager, const QSslConfiguration &ssl,
-                                   HttpRequest request) {
+                                   HttpRequest request, std::shared_ptr<BodySink> sink) {
     const bool secure = request.url.scheme() == QLatin1String("https");
     QNetworkRequest networkRequest(wireUrl(request.url));
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -443,6 +481,17 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager &manager, const QSslCon
                      [progress] { progress->connecting = true; });
     QObject::connect(reply, &QNetworkReply::encrypted, reply,
                      [progress] { progress->encrypted = true; });
+    std::shared_ptr<Streaming> streaming;
+    if (sink) {
+        streaming = std::make_shared<Streaming>(Streaming{std::move(sink)});
+        QNetworkReply *source = reply.get();
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [streaming, source] {
+            if (source->error() == QNetworkReply::NoError || isHttpStatusError(source->error())) {
+                if (streaming->takes(*source))
+                    streaming->sink->write(source->readAll());
+            }
+        });
+    }
     // From here on nothing of this object is touched: the reply is all the call needs.
     co_await reply.get();
     if (!reply) {
@@ -472,18 +521,13 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager &manager, const QSslCon
         throwFailure(error, detail, nothingSent);
     }
 
-    HttpResponse response;
-    response.statusCode = status.toInt();
-    for (const auto &[name, value] : reply->rawHeaderPairs()) {
-        QByteArray joined = value;
-        // Qt joins repeated headers before handing them out: Set-Cookie with a line break, all
-        // others with ", ".
-        if (name.compare("set-cookie", Qt::CaseInsensitive) == 0) {
-            joined.replace('\n', ',');
-        }
-        response.headers.insert(name.toLower(), joined);
+    HttpResponse response = headOf(*reply);
+    if (streaming && streaming->takes(*reply)) {
+        if (QByteArray rest = reply->readAll(); !rest.isEmpty())
+            streaming->sink->write(std::move(rest));
+    } else {
+        response.body = reply->readAll();
     }
-    response.body = reply->readAll();
     qCDebug(lcHttp).noquote() << method << path << response.statusCode;
     co_return response;
 }

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -38,6 +39,18 @@ struct HttpRequest {
     std::optional<QByteArray> body;
 };
 
+// Takes the body of an answer while it arrives, so that a large one is never held whole.
+class BodySink {
+public:
+    virtual ~BodySink() = default;
+    // The final answer's status and headers (not a redirect that is followed), before any of its
+    // body: true takes the body through write(), false leaves it in the response as usual.
+    virtual bool accept(const HttpResponse &head) = 0;
+    // The taken body's next bytes, in order. The body is complete once send() returns; when
+    // send() throws, it was cut short.
+    virtual void write(QByteArray bytes) = 0;
+};
+
 // The process-wide HTTP client over one QNetworkAccessManager: TLS always verified (system CAs plus
 // the configured extra CAs), at most 5 redirects, no time-out, nothing retried or sent twice.
 class HttpClient : public QObject {
@@ -58,6 +71,9 @@ public:
     // when the request was (or may have been) sent but no complete answer came, and
     // TransportFailure when nothing could be sent.
     QCoro::Task<HttpResponse> send(HttpRequest request);
+    // The same, with the body of the answer handed to the sink as it arrives where the sink
+    // accepts it; the response's body is empty then. The rules and failures are those above.
+    QCoro::Task<HttpResponse> send(HttpRequest request, std::shared_ptr<BodySink> sink);
 
     // Gets the TLS set-up that the first request needs ready on a worker (the backend, and the
     // system's roots where extra CAs are configured). Optional: a request does whatever is still

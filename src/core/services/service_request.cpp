@@ -9,8 +9,13 @@
 #include <malloc.h>
 #endif
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace tallivo {
 
@@ -32,6 +37,17 @@ QList<Record> readListing(const HttpResponse &response,
 
 // Below this the freed memory of a decode is small enough to leave to the allocator.
 constexpr qsizetype trimAfterBodyBytes = 4 * 1024 * 1024;
+
+// The reader's transient memory and the body were freed in a worker's arena, which glibc keeps
+// for later allocations that a window never makes; give those pages back.
+void trimAfterLargeBody(qsizetype bodyBytes) {
+#ifdef __GLIBC__
+    if (bodyBytes >= trimAfterBodyBytes)
+        malloc_trim(0);
+#else
+    Q_UNUSED(bodyBytes);
+#endif
+}
 
 template <typename Record>
 QCoro::Task<QList<Record>> readListingOnWorker(HttpResponse response,
@@ -55,15 +71,7 @@ QCoro::Task<QList<Record>> readListingOnWorker(HttpResponse response,
             job->failure = std::current_exception();
         }
         job->response = HttpResponse();
-#ifdef __GLIBC__
-        // The reader's transient memory and the body were freed in this thread's arena, which glibc
-        // keeps for later allocations that a window never makes; give those pages back.
-        if (bodyBytes >= trimAfterBodyBytes) {
-            malloc_trim(0);
-        }
-#else
-        Q_UNUSED(bodyBytes);
-#endif
+        trimAfterLargeBody(bodyBytes);
         job->done.finish();
     });
     co_await done;
@@ -72,6 +80,154 @@ QCoro::Task<QList<Record>> readListingOnWorker(HttpResponse response,
     }
     co_return std::move(job->records);
 }
+
+std::atomic<int> downloadsInProgress{0};
+
+// Raised in the worker when the body will not be completed.
+struct Abandoned {};
+
+// A listing download: the pieces from the GUI thread to the worker, and the outcome back. Shared,
+// so that neither side depends on the other still being there.
+template <typename Record> struct ListingDownload {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<QByteArray> pieces;
+    bool complete = false;  // no more pieces come
+    bool abandoned = false; // the body will not be complete; the worker stops
+    bool read = false;      // the worker is done; later pieces are dropped
+    qsizetype bytes = 0;
+
+    QList<Record> records;
+    std::exception_ptr failure;
+    QPromise<void> done;
+
+    void add(QByteArray piece) {
+        {
+            const std::lock_guard lock(mutex);
+            if (read || abandoned || complete)
+                return;
+            bytes += piece.size();
+            pieces.push_back(std::move(piece));
+        }
+        arrived.notify_one();
+    }
+
+    void end(bool whole) {
+        {
+            const std::lock_guard lock(mutex);
+            if (whole)
+                complete = true;
+            else
+                abandoned = true;
+        }
+        arrived.notify_one();
+    }
+};
+
+template <typename Record> class DownloadFeed final : public ListingFeed {
+public:
+    explicit DownloadFeed(ListingDownload<Record> &download)
+        : m_download(download) {}
+
+    QByteArrayView next() override {
+        m_piece = QByteArray(); // freed here, before the wait
+        std::unique_lock lock(m_download.mutex);
+        m_download.arrived.wait(lock, [this] {
+            return !m_download.pieces.empty() || m_download.complete || m_download.abandoned;
+        });
+        if (m_download.abandoned)
+            throw Abandoned{};
+        if (m_download.pieces.empty())
+            return {};
+        m_piece = std::move(m_download.pieces.front());
+        m_download.pieces.pop_front();
+        return m_piece;
+    }
+
+private:
+    ListingDownload<Record> &m_download;
+    QByteArray m_piece;
+};
+
+bool isJson(const QByteArray &contentType) {
+    const QByteArray type = contentType.left(contentType.indexOf(';')).trimmed().toLower();
+    return type == "application/json";
+}
+
+// Starts the worker at the answer's head, when the answer is one to read while it arrives.
+template <typename Record> class ListingSink final : public BodySink {
+public:
+    using Decode = QList<Record> (*)(ListingFeed &, ListingEncoding, const QString &);
+
+    explicit ListingSink(Decode decode)
+        : m_decode(decode) {}
+    ~ListingSink() override {
+        if (m_download)
+            m_download->end(false);
+    }
+
+    bool accept(const HttpResponse &head) override {
+        if (head.statusCode != 200 || !isJson(head.headers.value("content-type")))
+            return false;
+        const QByteArray charset = head.charset();
+        const std::optional<ListingEncoding> encoding = listingEncodingOf(charset);
+        if (!encoding)
+            return false;
+        m_download = std::make_shared<ListingDownload<Record>>();
+        m_download->done.start();
+        m_done = m_download->done.future();
+        ++downloadsInProgress;
+        // A thread of its own: it waits for the pieces, which would hold a pool thread that the
+        // TLS set-up or another reading may need for as long as the download takes.
+        std::thread([download = m_download, decode = m_decode, encoding = *encoding,
+                     failure = notTextFailure(charset)] {
+            {
+                DownloadFeed<Record> feed(*download);
+                try {
+                    download->records = decode(feed, encoding, failure);
+                } catch (const Abandoned &) {
+                } catch (...) {
+                    download->failure = std::current_exception();
+                }
+            }
+            qsizetype bytes = 0;
+            {
+                const std::lock_guard lock(download->mutex);
+                download->read = true;
+                download->pieces.clear();
+                bytes = download->bytes;
+            }
+            trimAfterLargeBody(bytes);
+            --downloadsInProgress;
+            download->done.finish();
+        }).detach();
+        return true;
+    }
+
+    void write(QByteArray bytes) override { m_download->add(std::move(bytes)); }
+
+    bool taken() const { return bool(m_download); }
+
+    // Once the body is complete: the records, or the reader's failure.
+    QCoro::Task<QList<Record>> records() {
+        std::shared_ptr<ListingDownload<Record>> download = m_download;
+        download->end(true);
+        co_await QFuture<void>(m_done);
+        if (download->failure)
+            std::rethrow_exception(download->failure);
+        co_return std::move(download->records);
+    }
+
+    void abandon() {
+        if (m_download)
+            m_download->end(false);
+    }
+
+private:
+    Decode m_decode;
+    std::shared_ptr<ListingDownload<Record>> m_download;
+    QFuture<void> m_done;
+};
 
 } // namespace
 
@@ -160,6 +316,24 @@ QCoro::Task<QList<Guest>> readGuestListingOnWorker(HttpResponse response) {
 
 QCoro::Task<QList<Event>> readEventListingOnWorker(HttpResponse response) {
     return readListingOnWorker(std::move(response), &readEventListing);
+}
+
+QCoro::Task<QList<Guest>> sendForGuestListing(HttpClient &http, HttpRequest request) {
+    auto sink = std::make_shared<ListingSink<Guest>>(&decodeGuestItems);
+    HttpResponse response;
+    try {
+        response = co_await http.send(std::move(request), sink);
+    } catch (...) {
+        sink->abandon();
+        throw;
+    }
+    if (!sink->taken())
+        co_return co_await readGuestListingOnWorker(std::move(response));
+    co_return co_await sink->records();
+}
+
+int listingDownloadsInProgress() {
+    return downloadsInProgress;
 }
 
 } // namespace tallivo
