@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <memory>
 #include <unistd.h>
 
@@ -197,7 +198,12 @@ int driveWindowFromInput() {
         } else if (command == "search") {
             if (!window.search())
                 return 1;
-            answer(statusLine("searched", " records=" + QByteArray::number(window.recordBytes())));
+            QByteArray line =
+                statusLine("searched", " records=" + QByteArray::number(window.recordBytes()));
+            // What of it malloc holds freed: the same once free pages are given back.
+            malloc_trim(0);
+            line += " TrimmedAnon=" + QByteArray::number(memoryOf().anonymousKb);
+            answer(line);
         } else if (command == "quit") {
             return 0;
         } else {
@@ -244,6 +250,7 @@ private:
 struct HeldRun {
     Memory signedIn;
     Memory searched;
+    qint64 trimmedAnonKb = 0;
     qint64 recordBytes = 0;
 };
 
@@ -283,6 +290,7 @@ bool heldRun(const QString &seedFile, const QString &eventId, int registrations,
     run->signedIn = memoryFromLine(signedIn);
     run->searched = memoryFromLine(searched);
     run->recordBytes = lineField(searched, "records");
+    run->trimmedAnonKb = lineField(searched, "TrimmedAnon");
     return true;
 }
 
@@ -329,8 +337,8 @@ int runHeldMemory(int runs, int registrations) {
     std::printf("held: the signed-in window alone in its process, before and 0.5 s after a search "
                 "of %d registrations; %d runs, each beside a start of the floor window; %s\n",
                 registrations, runs, machineLoad().constData());
-    std::vector<double> signedInAnon, signedInRss, searchedAnon, searchedRss, recordsMb, floorAnon,
-        floorRss;
+    std::vector<double> signedInAnon, signedInRss, searchedAnon, searchedRss, trimmedAnon,
+        recordsMb, floorAnon, floorRss;
     for (int i = 0; i < runs; ++i) {
         // Window and floor take turns at going first.
         for (int k = 0; k < 2; ++k) {
@@ -342,6 +350,7 @@ int runHeldMemory(int runs, int registrations) {
                 signedInRss.push_back(mb(run.signedIn.residentKb));
                 searchedAnon.push_back(mb(run.searched.anonymousKb));
                 searchedRss.push_back(mb(run.searched.residentKb));
+                trimmedAnon.push_back(mb(run.trimmedAnonKb));
                 recordsMb.push_back(double(run.recordBytes) / (1024.0 * 1024.0));
             } else {
                 const FirstFrame start = startUntilFirstFrame(
@@ -363,6 +372,8 @@ int runHeldMemory(int runs, int registrations) {
                 describe(spreadOf(signedInRss), "MB").constData());
     std::printf("  after the search:     %-24s %s\n", describe(outAnon, "MB").constData(),
                 describe(spreadOf(searchedRss), "MB").constData());
+    std::printf("  of it, after malloc_trim: %s\n",
+                describe(spreadOf(trimmedAnon), "MB").constData());
     std::printf("  floor window:         %-24s %s\n", describe(floor, "MB").constData(),
                 describe(spreadOf(floorRss), "MB").constData());
     std::printf("  the records' own heap blocks: %s\n", describe(records, "MB").constData());
