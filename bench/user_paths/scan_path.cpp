@@ -2,8 +2,15 @@
 // Enter, until the frame that shows "Erfolg!" is on screen (automatic check-in/out of the main
 // guest). Floor, in the same run: Enter in the floor window's field, a bare GET + POST of the same
 // endpoints on one kept-alive QNetworkAccessManager, and the frame that shows the answer.
+//
+// Environment: TALLIVO_BENCH_FEEDBACK=off scans with the result sound and tint switched off;
+// TALLIVO_BENCH_MARKS=1 prints each measured scan's start and end on CLOCK_MONOTONIC to stderr
+// ("mark <what> <start s> <end s> <frames drawn meanwhile>"), so that a profile
+// (perf record -k mono) can be cut to them.
 #include "app_window.h"
 #include "check_in_page_state.h"
+#include "services/scan_feedback_settings_service.h"
+#include "support/await_task.h"
 #include "user_paths.h"
 
 #include <QDateTime>
@@ -18,6 +25,7 @@
 #include <QSslConfiguration>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -27,6 +35,18 @@ namespace {
 
 const QString ticketCode = QStringLiteral("Q7XK2M9P");
 const QString ticketText = QStringLiteral("https://t.example/checkin/") + ticketCode;
+
+// For a profile: the span from start to end (nowMs() readings) on the kernel's monotonic clock.
+void printMark(const char *what, double startMs, double endMs, int frames) {
+    static const bool wanted = qEnvironmentVariableIsSet("TALLIVO_BENCH_MARKS");
+    if (!wanted)
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double offset = double(now.tv_sec) + double(now.tv_nsec) / 1e9 - nowMs() / 1e3;
+    std::fprintf(stderr, "mark %s %.6f %.6f %d\n", what, offset + startMs / 1e3,
+                 offset + endMs / 1e3, frames);
+}
 
 // Enter in the real window until the success view's first frame; -1 on failure.
 double scanThroughWindow(AppWindow &app, CheckInPageState *state) {
@@ -50,6 +70,7 @@ double scanThroughWindow(AppWindow &app, CheckInPageState *state) {
         else if (cleared && framesAtSuccess < 0)
             framesAtSuccess = app.frames().frames();
     });
+    const int framesBefore = app.frames().frames();
     const double start = nowMs();
     pressKey(app.window(), Qt::Key_Return);
     const bool shown = waitUntil([&] {
@@ -62,6 +83,7 @@ double scanThroughWindow(AppWindow &app, CheckInPageState *state) {
         std::fprintf(stderr, "scan did not succeed: %s\n", qPrintable(state->errorMessage()));
         return -1;
     }
+    printMark("window", start, end, app.frames().frames() - framesBefore);
     return end - start;
 }
 
@@ -151,6 +173,7 @@ double scanThroughFloor(FloorWindow &floor, BareCheckIn &bare) {
             outcome->framesAtAnswer = frames->frames();
         });
     });
+    const int framesBefore = frames->frames();
     const double start = nowMs();
     pressKey(window, Qt::Key_Return);
     const bool shown =
@@ -160,6 +183,7 @@ double scanThroughFloor(FloorWindow &floor, BareCheckIn &bare) {
         std::fprintf(stderr, "the floor's GET + POST failed\n");
         return -1;
     }
+    printMark("floor", start, end, frames->frames() - framesBefore);
     return end - start;
 }
 
@@ -185,10 +209,17 @@ int runScan(int runs) {
         std::fprintf(stderr, "no check-in screen or no floor window\n");
         return 1;
     }
+    const bool feedback = qgetenv("TALLIVO_BENCH_FEEDBACK") != "off";
+    if (!feedback) {
+        ScanFeedbackSettingsService settings(app.fixture().services());
+        awaitTask(settings.setResultSound(false));
+        awaitTask(settings.setResultTint(false));
+    }
     BareCheckIn bare(app);
     std::printf("scan: Enter in \"Scanner Input\" until the frame showing \"Erfolg!\" (automatic\n"
-                "check-in/out of the main guest: GET + POST), %d runs each, interleaved; %s\n",
-                runs, machineLoad().constData());
+                "check-in/out of the main guest: GET + POST), result sound and tint %s, %d runs\n"
+                "each, interleaved; %s\n",
+                feedback ? "on" : "off", runs, machineLoad().constData());
 
     // Warm both paths: TLS sessions, connections, QML caches, glyphs.
     for (int i = 0; i < 3; ++i) {
