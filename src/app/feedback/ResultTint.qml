@@ -1,9 +1,16 @@
 import QtQuick
+import QtQuick.Controls.Material
 import TallivoScanner
 
 // Lies behind a page's content and fills it: after a result it lights up green or red for about
 // 300 ms. Under the content, so that every text keeps its contrast.
-Rectangle {
+//
+// Drawn as one opaque rectangle whose colour is the tint already blended over the page's
+// background, instead of a translucent rectangle over that background: each frame of the flash
+// then fills the page once instead of painting the background and blending the tint over it,
+// and the software renderer skips what lies beneath. Blending is linear in the tint's strength,
+// so the colours on screen are those of a translucent tint fading in and out.
+Item {
     id: tint
     objectName: "resultTint"
     property ResultFeedback feedback
@@ -11,10 +18,12 @@ Rectangle {
     readonly property color successColor: "#4CAF50"
     readonly property color failureColor: "#F44336"
     readonly property real peakOpacity: 0.55
+    // What the tint lies on.
+    property color baseColor: Material.backgroundColor
+    // The colour of the current or last flash.
+    property color color: successColor
 
-    color: successColor
-    opacity: 0
-    visible: opacity > 0
+    visible: flashAnimation.running
 
     function flash(success) {
         flashAnimation.stop()
@@ -27,15 +36,23 @@ Rectangle {
         function onTintRequested(success) { tint.flash(success) }
     }
 
+    Rectangle {
+        id: fill
+        anchors.fill: parent
+        color: tint.baseColor
+    }
+
     SequentialAnimation {
         id: flashAnimation
-        NumberAnimation {
-            target: tint; property: "opacity"; to: tint.peakOpacity
+        ColorAnimation {
+            target: fill; property: "color"; from: tint.baseColor
+            to: Qt.tint(tint.baseColor, Qt.rgba(tint.color.r, tint.color.g, tint.color.b,
+                                                tint.peakOpacity))
             duration: 60; easing.type: Easing.OutQuad
         }
         PauseAnimation { duration: 90 }
-        NumberAnimation {
-            target: tint; property: "opacity"; to: 0
+        ColorAnimation {
+            target: fill; property: "color"; to: tint.baseColor
             duration: 150; easing.type: Easing.InQuad
         }
     }
