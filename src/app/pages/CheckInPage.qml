@@ -338,21 +338,33 @@ Item {
 
             readonly property bool showsNotes: pageState.showsGuestInfo || pageState.showsSuccess
                                                || pageState.showsError
+            // A note's text is set only while it is to be shown: each scan clears the notes and
+            // the lookup brings them back, and a wrapped text is laid out anew at every change.
             Label {
+                id: eventNoteLabel
                 objectName: "eventNoteLabel"
                 visible: column.showsNotes && pageState.eventInternalNote !== ""
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 wrapMode: Text.Wrap
-                text: "Interne Checkin Notiz: " + pageState.eventInternalNote
+                Binding on text {
+                    when: eventNoteLabel.visible
+                    value: "Interne Checkin Notiz: " + pageState.eventInternalNote
+                    restoreMode: Binding.RestoreNone
+                }
             }
             Label {
+                id: guestNoteLabel
                 objectName: "guestNoteLabel"
                 visible: column.showsNotes && pageState.internalNote !== ""
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 wrapMode: Text.Wrap
-                text: "Interne Notiz aus den Stammdaten: " + pageState.internalNote
+                Binding on text {
+                    when: guestNoteLabel.visible
+                    value: "Interne Notiz aus den Stammdaten: " + pageState.internalNote
+                    restoreMode: Binding.RestoreNone
+                }
             }
         }
     }

@@ -137,7 +137,7 @@ CheckInPageState::CheckInPageState(QObject *parent)
     , m_badgePrinter(new BadgePrinter(this))
     , m_guestList(new GuestListModel(this))
     , m_feedback(new ResultFeedback(this)) {
-    connect(m_guestList, &GuestListModel::countChanged, this, &CheckInPageState::viewChanged);
+    connect(m_guestList, &GuestListModel::countChanged, this, &CheckInPageState::notifyView);
     m_monotonic.start();
     m_now = [this] { return m_monotonic.elapsed(); };
 }
@@ -255,14 +255,14 @@ QCoro::Task<void> CheckInPageState::onScanSubmitted(QString scannedText) {
     m_labelPath.clear();
     if (!settingsRead) {
         // Without the modes the scan cannot be judged; say where to repair them.
-        emit viewChanged();
+        notifyView();
         showError(unreadableSettingsMessage);
         co_return;
     }
     m_isProcessing = true;
     m_checkinMode = settings.checkinMode;
     m_escortCheckinMode = settings.escortCheckinMode;
-    emit viewChanged();
+    notifyView();
 
     std::exception_ptr fault;
     try {
@@ -306,7 +306,7 @@ QCoro::Task<void> CheckInPageState::onScanSubmitted(QString scannedText) {
         m_internalNote = info.internalNote.value_or(QString());
         const std::optional<qint64> visitorCount = info.visitorCount;
         m_guestInfo = std::move(info);
-        emit viewChanged();
+        notifyView();
 
         startAutomaticAction(visitorCount.value_or(0));
     } catch (...) {
@@ -315,7 +315,7 @@ QCoro::Task<void> CheckInPageState::onScanSubmitted(QString scannedText) {
     if (fault)
         showError(lookupFailurePrefix + describeFault(fault, Request::lookup));
     m_isProcessing = false;
-    emit viewChanged();
+    notifyView();
 }
 
 void CheckInPageState::startAutomaticAction(qint64 visitorCount) {
@@ -648,9 +648,33 @@ void CheckInPageState::reportLateOutcome(const QString &guest, bool checksIn, bo
         qCWarning(lcCheckIn) << "No banner host to report a late outcome";
 }
 
+void CheckInPageState::notifyView() {
+    bool changed = false;
+    const auto announce = [this, &changed](auto &shown, const auto &now,
+                                           void (CheckInPageState::*signal)()) {
+        if (shown == now)
+            return;
+        shown = now;
+        changed = true;
+        emit(this->*signal)();
+    };
+    announce(m_shown.showsGuestInfo, m_showsGuestInfo, &CheckInPageState::showsGuestInfoChanged);
+    announce(m_shown.isProcessing, m_isProcessing, &CheckInPageState::isProcessingChanged);
+    announce(m_shown.showsSuccess, m_showsSuccess, &CheckInPageState::showsSuccessChanged);
+    announce(m_shown.showsError, m_showsError, &CheckInPageState::showsErrorChanged);
+    announce(m_shown.hasGuestRows, hasGuestRows(), &CheckInPageState::hasGuestRowsChanged);
+    announce(m_shown.labelPath, m_labelPath, &CheckInPageState::labelPathChanged);
+    announce(m_shown.errorMessage, m_errorMessage, &CheckInPageState::errorMessageChanged);
+    announce(m_shown.eventInternalNote, m_eventInternalNote,
+             &CheckInPageState::eventInternalNoteChanged);
+    announce(m_shown.internalNote, m_internalNote, &CheckInPageState::internalNoteChanged);
+    if (changed)
+        emit viewChanged();
+}
+
 void CheckInPageState::displayGuestInfo() {
     m_showsGuestInfo = true;
-    emit viewChanged();
+    notifyView();
     clearError();
 }
 
@@ -659,7 +683,7 @@ void CheckInPageState::showError(const QString &message) {
     m_showsGuestInfo = false;
     m_errorMessage = message;
     m_showsError = true;
-    emit viewChanged();
+    notifyView();
     emit focusScanFieldRequested();
     m_feedback->report(false);
 }
@@ -667,7 +691,7 @@ void CheckInPageState::showError(const QString &message) {
 void CheckInPageState::clearError() {
     m_errorMessage.clear();
     m_showsError = false;
-    emit viewChanged();
+    notifyView();
 }
 
 void CheckInPageState::resetCheckInPage() {
@@ -683,7 +707,7 @@ void CheckInPageState::resetCheckInPage() {
     m_internalNote.clear();
     m_showsError = false;
     m_showsSuccess = false;
-    emit viewChanged();
+    notifyView();
     emit focusScanFieldRequested();
 }
 
@@ -695,7 +719,7 @@ void CheckInPageState::resetSuccessCheckInPage() {
     m_errorMessage.clear();
     m_showsError = false;
     m_showsSuccess = true;
-    emit viewChanged();
+    notifyView();
     emit focusScanFieldRequested();
     m_feedback->report(true);
 }
@@ -703,7 +727,7 @@ void CheckInPageState::resetSuccessCheckInPage() {
 void CheckInPageState::onShowTicketDetailsPressed() {
     m_showsGuestInfo = true;
     m_showsError = false;
-    emit viewChanged();
+    notifyView();
 }
 
 } // namespace tallivo

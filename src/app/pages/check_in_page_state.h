@@ -44,15 +44,15 @@ class CheckInPageState : public QObject {
                    setSnackbarManager NOTIFY snackbarManagerChanged)
     Q_PROPERTY(QString scanText READ scanText WRITE setScanText NOTIFY scanTextChanged)
     Q_PROPERTY(tallivo::GuestListModel *guestList READ guestList CONSTANT)
-    Q_PROPERTY(bool showsGuestInfo READ showsGuestInfo NOTIFY viewChanged)
-    Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY viewChanged)
-    Q_PROPERTY(bool showsSuccess READ showsSuccess NOTIFY viewChanged)
-    Q_PROPERTY(bool showsError READ showsError NOTIFY viewChanged)
-    Q_PROPERTY(bool hasGuestRows READ hasGuestRows NOTIFY viewChanged)
-    Q_PROPERTY(QString labelPath READ labelPath NOTIFY viewChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY viewChanged)
-    Q_PROPERTY(QString eventInternalNote READ eventInternalNote NOTIFY viewChanged)
-    Q_PROPERTY(QString internalNote READ internalNote NOTIFY viewChanged)
+    Q_PROPERTY(bool showsGuestInfo READ showsGuestInfo NOTIFY showsGuestInfoChanged)
+    Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY isProcessingChanged)
+    Q_PROPERTY(bool showsSuccess READ showsSuccess NOTIFY showsSuccessChanged)
+    Q_PROPERTY(bool showsError READ showsError NOTIFY showsErrorChanged)
+    Q_PROPERTY(bool hasGuestRows READ hasGuestRows NOTIFY hasGuestRowsChanged)
+    Q_PROPERTY(QString labelPath READ labelPath NOTIFY labelPathChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(QString eventInternalNote READ eventInternalNote NOTIFY eventInternalNoteChanged)
+    Q_PROPERTY(QString internalNote READ internalNote NOTIFY internalNoteChanged)
     Q_PROPERTY(tallivo::ResultFeedback *feedback READ feedback CONSTANT)
 public:
     // Failure texts of causes that the screen's own checks do not name.
@@ -141,6 +141,18 @@ signals:
     void authCheckChanged();
     void snackbarManagerChanged();
     void scanTextChanged();
+    // Each view property has its own signal, sent only when its value changed, so that a state
+    // update re-evaluates only the view's bindings that it concerns.
+    void showsGuestInfoChanged();
+    void isProcessingChanged();
+    void showsSuccessChanged();
+    void showsErrorChanged();
+    void hasGuestRowsChanged();
+    void labelPathChanged();
+    void errorMessageChanged();
+    void eventInternalNoteChanged();
+    void internalNoteChanged();
+    // After the signals of a state update that changed any of the view properties above.
     void viewChanged();
     // The view gives the scan field the keyboard focus.
     void focusScanFieldRequested();
@@ -158,6 +170,21 @@ private:
     void startAutomaticAction(qint64 visitorCount);
     void startCheckTokenValidity();
     static CheckInOutGuest itemForRow(qsizetype row);
+
+    // The view properties as last announced.
+    struct ShownView {
+        bool showsGuestInfo = false;
+        bool isProcessing = false;
+        bool showsSuccess = false;
+        bool showsError = false;
+        bool hasGuestRows = false;
+        QString labelPath;
+        QString errorMessage;
+        QString eventInternalNote;
+        QString internalNote;
+    };
+    // Announces what changed in the view since the last call.
+    void notifyView();
 
     // The repeat guard's memory of one ticket code.
     struct RecentCheckInOut {
@@ -196,6 +223,7 @@ private:
     QString m_errorMessage;
     QString m_eventInternalNote;
     QString m_internalNote;
+    ShownView m_shown;
 };
 
 } // namespace tallivo
