@@ -53,6 +53,37 @@ int runServer(const QString &seedFile) {
     return QCoreApplication::exec();
 }
 
+ServerChild::~ServerChild() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.closeWriteChannel(); // the server stops when its input closes
+    if (!m_process.waitForFinished(10000))
+        m_process.kill();
+}
+
+bool ServerChild::start(const QString &seedFile) {
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("serve"),
+                     seedFile.isEmpty() ? QStringLiteral(":/tallivo-demo/seed.json") : seedFile});
+    if (!m_process.waitForStarted(10000)) {
+        std::fprintf(stderr, "the server process did not start\n");
+        return false;
+    }
+    QByteArray line;
+    while (!line.contains('\n') && m_process.waitForReadyRead(120000))
+        line += m_process.readAll();
+    const QList<QByteArray> fields = line.trimmed().split(' ');
+    if (fields.size() != 5) {
+        std::fprintf(stderr, "the server process did not say where it listens\n");
+        return false;
+    }
+    m_server = ServerProcess{QUrl(QString::fromUtf8(fields[0])), QUrl(QString::fromUtf8(fields[1])),
+                             QString::fromUtf8(fields[2]), QString::fromUtf8(fields[3]),
+                             QString::fromUtf8(fields[4])};
+    return true;
+}
+
 AppWindow::AppWindow(demo::DemoServerOptions options)
     : m_fixture(std::move(options)) {}
 

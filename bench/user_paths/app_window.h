@@ -10,9 +10,11 @@
 #include "entities/escort_checkin_mode.h"
 #include "support/app_fixture.h"
 
+#include <QProcess>
 #include <QQmlApplicationEngine>
 
 #include <memory>
+#include <optional>
 
 class QQuickWindow;
 
@@ -33,6 +35,23 @@ struct ServerProcess {
 // The serve mode: starts the server over the seed file, prints what the window needs on one line
 // and serves until its standard input closes.
 int runServer(const QString &seedFile);
+
+// Runs this program's serve mode as a child process and stops it when destroyed.
+class ServerChild {
+public:
+    ServerChild() = default;
+    ServerChild(const ServerChild &) = delete;
+    ServerChild &operator=(const ServerChild &) = delete;
+    ~ServerChild();
+
+    // Over the seed file (the demo server's own seed when empty); false with a message on failure.
+    bool start(const QString &seedFile = {});
+    const ServerProcess *server() const { return m_server ? &*m_server : nullptr; }
+
+private:
+    QProcess m_process;
+    std::optional<ServerProcess> m_server;
+};
 
 class AppWindow {
 public:

@@ -3,6 +3,11 @@
 // guest). Floor, in the same run: Enter in the floor window's field, a bare GET + POST of the same
 // endpoints on one kept-alive QNetworkAccessManager, and the frame that shows the answer.
 //
+// The demo server runs in a process of its own, as a real server is on another machine: its work
+// is not done on the window's thread, so what the window draws while a request is on its way costs
+// the scan no more than it would at a door. TALLIVO_BENCH_SERVER=inprocess serves from the
+// window's own thread instead.
+//
 // Environment: TALLIVO_BENCH_FEEDBACK=off scans with the result sound and tint switched off;
 // TALLIVO_BENCH_MARKS=1 prints each measured scan's start and end on CLOCK_MONOTONIC to stderr
 // ("mark <what> <start s> <end s> <frames drawn meanwhile>"), so that a profile
@@ -90,13 +95,12 @@ double scanThroughWindow(AppWindow &app, CheckInPageState *state) {
 // The floor's network part: GET the visitor, then POST the check-in or check-out it calls for.
 class BareCheckIn {
 public:
-    BareCheckIn(AppWindow &app)
+    BareCheckIn(AppWindow &app, const QString &caCertificateFile)
         : m_base(app.fixture().config.prodBaseUrl + QStringLiteral("apiExtern/events/visitors/") +
                  ticketCode)
         , m_authorization("Bearer " + app.accessToken().toUtf8()) {
         m_ssl = QSslConfiguration::defaultConfiguration();
-        m_ssl.addCaCertificates(
-            QSslCertificate::fromPath(app.fixture().server.caCertificateFile(), QSsl::Pem));
+        m_ssl.addCaCertificates(QSslCertificate::fromPath(caCertificateFile, QSsl::Pem));
     }
 
     void run(std::function<void(bool)> done) {
@@ -200,8 +204,13 @@ double bareRequestsAlone(BareCheckIn &bare) {
 } // namespace
 
 int runScan(int runs) {
+    const bool ownServer = qgetenv("TALLIVO_BENCH_SERVER") != "inprocess";
+    ServerChild serverChild; // outlives the window
+    if (ownServer && !serverChild.start())
+        return 1;
     AppWindow app;
-    if (!app.start(CheckinMode::checkInAndOut, EscortCheckinMode::mainGuestOnly))
+    if (!app.start(CheckinMode::checkInAndOut, EscortCheckinMode::mainGuestOnly,
+                   serverChild.server()))
         return 1;
     auto *state = findObjectOfType<CheckInPageState>(app.window()->contentItem());
     FloorWindow floor(QStringLiteral("qrc:/bench/FloorWindow.qml"));
@@ -215,11 +224,14 @@ int runScan(int runs) {
         awaitTask(settings.setResultSound(false));
         awaitTask(settings.setResultTint(false));
     }
-    BareCheckIn bare(app);
-    std::printf("scan: Enter in \"Scanner Input\" until the frame showing \"Erfolg!\" (automatic\n"
-                "check-in/out of the main guest: GET + POST), result sound and tint %s, %d runs\n"
-                "each, interleaved; %s\n",
-                feedback ? "on" : "off", runs, machineLoad().constData());
+    BareCheckIn bare(app, ownServer ? serverChild.server()->caCertificateFile
+                                    : app.fixture().server.caCertificateFile());
+    std::printf(
+        "scan: Enter in \"Scanner Input\" until the frame showing \"Erfolg!\" (automatic\n"
+        "check-in/out of the main guest: GET + POST), result sound and tint %s, server %s,\n"
+        "%d runs each, interleaved; %s\n",
+        feedback ? "on" : "off", ownServer ? "in a process of its own" : "in this process", runs,
+        machineLoad().constData());
 
     // Warm both paths: TLS sessions, connections, QML caches, glyphs.
     for (int i = 0; i < 3; ++i) {
