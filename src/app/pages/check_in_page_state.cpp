@@ -97,9 +97,17 @@ QString describeFault(std::exception_ptr fault, Request request) {
     return QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.") + unknown;
 }
 
-Json decodeObject(const QString &text) {
+// With keepOnly, the object keeps that member alone: the others are read (the whole body must be
+// JSON) but never built.
+Json decodeObject(const QString &text, const char *keepOnly = nullptr) {
     const QByteArray utf8 = text.toUtf8();
-    Json value = Json::parse(utf8.begin(), utf8.end(), nullptr, false);
+    Json::parser_callback_t filter;
+    if (keepOnly) {
+        filter = [keepOnly](int depth, Json::parse_event_t event, Json &parsed) {
+            return depth != 1 || event != Json::parse_event_t::key || parsed == keepOnly;
+        };
+    }
+    Json value = Json::parse(utf8.begin(), utf8.end(), filter, false);
     if (value.is_discarded())
         throw FormatFailure(QStringLiteral("The body is not JSON"));
     if (!value.is_object())
@@ -514,7 +522,8 @@ QCoro::Task<void> CheckInPageState::checkInOutCurrentLists() {
             startCheckTokenValidity();
             throw MessageFailure(expiredTokenMessage);
         }
-        const Json object = decodeObject(text);
+        // Only the badge is read from the answer.
+        const Json object = decodeObject(text, "labelAsset");
         if (response.statusCode != 200)
             throw MessageFailure(QStringLiteral("Ein oder Auschecken ist fehlgeschlagen"));
         labelPath = labelPathOf(object);
