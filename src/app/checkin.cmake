@@ -2,8 +2,7 @@
 target_sources(tallivo-app PRIVATE
     modules/guest_list_model.h modules/guest_list_model.cpp
     pages/badge_printer.h pages/badge_printer.cpp
-    pages/check_in_page_state.h pages/check_in_page_state.cpp
-    platform/desktop_print_service.h platform/desktop_print_service.cpp)
+    pages/check_in_page_state.h pages/check_in_page_state.cpp)
 qt_target_qml_sources(tallivo-app QML_FILES
     modules/GuestList.qml
     pages/CheckInPage.qml)

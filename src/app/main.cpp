@@ -1,8 +1,8 @@
 #include "app_context.h"
-#include "platform/desktop_print_service.h"
 #include "platform/desktop_screen_orientation.h"
 #include "platform/desktop_url_opener.h"
 #include "platform/keychain_credential_store.h"
+#include "platform/plugin_print_service.h"
 #include "resources.h"
 #include "services/app_config.h"
 #include "services/http_client.h"
@@ -113,7 +113,7 @@ int main(int argc, char *argv[]) {
     tallivo::LocalStore store(
         openSettingsFile(),
         std::make_shared<tallivo::KeychainCredentialStore>(QStringLiteral("tallivo-scanner")));
-    tallivo::DesktopPrintService printService;
+    tallivo::PluginPrintService printService;
     tallivo::DesktopUrlOpener urlOpener;
     tallivo::DesktopScreenOrientation orientation;
     tallivo::AppContext context(tallivo::ServiceContext{&config, &store, &http}, &printService,
@@ -121,6 +121,12 @@ int main(int argc, char *argv[]) {
 
     if (qEnvironmentVariableIsSet("TALLIVO_SCANNER_EXIT_AFTER_FIRST_FRAME"))
         exitAfterFirstFrame(*engine);
+    // The package check makes sure the installed program finds its plug-in.
+    if (qEnvironmentVariableIsSet("TALLIVO_SCANNER_LOAD_PLUGINS")) {
+        const QString error = printService.load();
+        std::printf("print plug-in: %s\n", error.isEmpty() ? "loaded" : qPrintable(error));
+        std::fflush(stdout);
+    }
     // What the first request needs is made ready once the first frame is out, not before it.
     QObject::connect(engine.get(), &QQmlApplicationEngine::objectCreated, &http,
                      [&http](QObject *root) {

@@ -92,7 +92,8 @@ QCoro::Task<void> BadgePrinter::printUsingPrinting(QString address) {
         const bool printed =
             co_await printService->printPdf(response.body, QStringLiteral("Document"));
         qCDebug(lcPrint) << "Print dialog closed; printed:" << printed;
-    } catch (const FormatFailure &failure) {
+    } catch (const Failure &failure) {
+        // Bytes Qt PDF cannot open, or no print service to open them (its plug-in is missing).
         if (self)
             fail(cannotOpenText, QStringLiteral("status %1, %2 bytes: %3")
                                      .arg(response.statusCode)
