@@ -153,14 +153,16 @@ Item {
         id: flickable
         anchors.fill: parent
         contentWidth: width
-        contentHeight: column.implicitHeight + 30
+        contentHeight: column.height + 30
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: ScrollBar {}
 
         onHeightChanged: root.keepFocusedButtonInView()
 
-        ColumnLayout {
+        // Positioners rather than layouts: a scan shows and hides whole views, and a layout
+        // would size every item of the page anew at each of those changes.
+        Column {
             id: column
             objectName: "pageColumn"
             x: 15
@@ -171,7 +173,7 @@ Item {
 
             // The camera button beside the field: a ticket read by the camera lands in the field.
             RowLayout {
-                Layout.fillWidth: true
+                width: parent.width
                 spacing: 4
 
                 SexyTextField {
@@ -206,40 +208,44 @@ Item {
                 }
             }
 
-            ColumnLayout {
+            Column {
                 objectName: "guestListView"
                 visible: pageState.showsGuestInfo
-                Layout.fillWidth: true
+                width: parent.width
                 spacing: 0
+                topPadding: 8
 
                 GuestList {
                     id: guestList
                     objectName: "guestList"
-                    Layout.fillWidth: true
-                    Layout.topMargin: 8
-                    Layout.bottomMargin: 8
+                    width: parent.width
+                    bottomPadding: 8
                     elements: pageState.guestList
                 }
                 CustomButton {
                     objectName: "checkInButton"
+                    width: parent.width
                     text: "Einchecken"
                     color: root.green
                     onPressed: pageState.onCheckInPressed()
                 }
                 CustomButton {
                     objectName: "checkOutButton"
+                    width: parent.width
                     text: "Auschecken"
                     color: root.red
                     onPressed: pageState.onCheckOutPressed()
                 }
                 CustomButton {
                     objectName: "checkInAllButton"
+                    width: parent.width
                     text: "Alle Einchecken"
                     color: root.green
                     onPressed: pageState.onCheckInAllPressed()
                 }
                 CustomButton {
                     objectName: "checkOutAllButton"
+                    width: parent.width
                     text: "Alle Auschecken"
                     color: root.red
                     onPressed: pageState.onCheckOutAllPressed()
@@ -249,18 +255,18 @@ Item {
             Label {
                 objectName: "processingLabel"
                 visible: pageState.isProcessing
-                Layout.topMargin: 8
+                topPadding: 8
                 text: "Processing..."
             }
 
-            ColumnLayout {
+            Column {
                 objectName: "successView"
                 visible: pageState.showsSuccess
-                Layout.fillWidth: true
+                width: parent.width
                 spacing: 16
 
                 IconImage {
-                    Layout.alignment: Qt.AlignHCenter
+                    x: Math.round((parent.width - width) / 2) // whole pixels, as a layout places them
                     source: "qrc:/icons/check_circle_round.svg"
                     sourceSize.height: 200
                     sourceSize.width: 200
@@ -269,13 +275,14 @@ Item {
                     Accessible.name: "Erfolg"
                 }
                 Label {
-                    Layout.alignment: Qt.AlignHCenter
+                    x: Math.round((parent.width - width) / 2) // whole pixels, as a layout places them
                     text: "Erfolg!"
                     font.pixelSize: 24
                     font.weight: Font.Bold
                 }
                 CustomButton {
                     objectName: "printButton"
+                    width: parent.width
                     visible: pageState.labelPath !== ""
                     text: "Namenschild drucken"
                     color: root.blue
@@ -283,14 +290,14 @@ Item {
                 }
             }
 
-            ColumnLayout {
+            Column {
                 objectName: "failureView"
                 visible: pageState.showsError
-                Layout.fillWidth: true
+                width: parent.width
                 spacing: 0
 
                 IconImage {
-                    Layout.alignment: Qt.AlignHCenter
+                    x: Math.round((parent.width - width) / 2) // whole pixels, as a layout places them
                     source: "qrc:/icons/cancel_round.svg"
                     sourceSize.height: 200
                     sourceSize.width: 200
@@ -299,22 +306,23 @@ Item {
                     Accessible.name: "Fehler"
                 }
                 Label {
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.topMargin: 16
+                    x: Math.round((parent.width - width) / 2) // whole pixels, as a layout places them
+                    topPadding: 16
                     text: "Fehler!"
                     font.pixelSize: 24
                     font.weight: Font.Bold
                 }
                 Label {
                     objectName: "errorMessageLabel"
-                    Layout.fillWidth: true
-                    Layout.bottomMargin: 8
+                    width: parent.width
+                    bottomPadding: 8
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: pageState.errorMessage
                 }
                 CustomButton {
                     objectName: "backToGuestListButton"
+                    width: parent.width
                     visible: pageState.hasGuestRows
                     text: "Zur Gästeliste"
                     color: root.red
@@ -329,6 +337,7 @@ Item {
                 CustomButton {
                     id: nextGuestButton
                     objectName: "nextGuestButton"
+                    width: parent.width
                     text: "Nächsten Gast scannen"
                     color: root.grey
                     ignoresTypedLines: true
@@ -344,8 +353,8 @@ Item {
                 id: eventNoteLabel
                 objectName: "eventNoteLabel"
                 visible: column.showsNotes && pageState.eventInternalNote !== ""
-                Layout.fillWidth: true
-                Layout.topMargin: 8
+                width: parent.width
+                topPadding: 8
                 wrapMode: Text.Wrap
                 Binding on text {
                     when: eventNoteLabel.visible
@@ -357,8 +366,8 @@ Item {
                 id: guestNoteLabel
                 objectName: "guestNoteLabel"
                 visible: column.showsNotes && pageState.internalNote !== ""
-                Layout.fillWidth: true
-                Layout.topMargin: 8
+                width: parent.width
+                topPadding: 8
                 wrapMode: Text.Wrap
                 Binding on text {
                     when: guestNoteLabel.visible
