@@ -1,4 +1,5 @@
 #include "app_context.h"
+#include "platform/deferred_credential_store.h"
 #include "platform/desktop_screen_orientation.h"
 #include "platform/desktop_url_opener.h"
 #include "platform/keychain_credential_store.h"
@@ -20,9 +21,12 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <chrono>
 #include <cstdio>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(TallivoScannerPlugin)
 
@@ -110,9 +114,9 @@ int main(int argc, char *argv[]) {
     if (!config.extraCaCertificates.isEmpty())
         extraCa = [config] { return config.caCertificates(); };
     tallivo::HttpClient http(std::move(extraCa));
-    tallivo::LocalStore store(
-        openSettingsFile(),
+    const auto credentials = std::make_shared<tallivo::DeferredCredentialStore>(
         std::make_shared<tallivo::KeychainCredentialStore>(QStringLiteral("tallivo-scanner")));
+    tallivo::LocalStore store(openSettingsFile(), credentials);
     tallivo::PluginPrintService printService;
     tallivo::DesktopUrlOpener urlOpener;
     tallivo::DesktopScreenOrientation orientation;
@@ -127,13 +131,20 @@ int main(int argc, char *argv[]) {
         std::printf("print plug-in: %s\n", error.isEmpty() ? "loaded" : qPrintable(error));
         std::fflush(stdout);
     }
-    // What the first request needs is made ready once the first frame is out, not before it.
+    // What the first request and the session need is made ready once the first frame is out, not
+    // before it; a window that is not drawn soon (started minimised) does not hold them longer.
+    const auto afterFirstFrame = [&http, credentials, done = std::make_shared<bool>(false)] {
+        if (std::exchange(*done, true))
+            return;
+        credentials->release();
+        http.prepareInBackground();
+    };
     QObject::connect(engine.get(), &QQmlApplicationEngine::objectCreated, &http,
-                     [&http](QObject *root) {
+                     [&http, afterFirstFrame](QObject *root) {
                          if (auto *window = qobject_cast<QQuickWindow *>(root)) {
-                             QObject::connect(
-                                 window, &QQuickWindow::frameSwapped, &http,
-                                 [&http] { http.prepareInBackground(); }, Qt::SingleShotConnection);
+                             QObject::connect(window, &QQuickWindow::frameSwapped, &http,
+                                              afterFirstFrame, Qt::SingleShotConnection);
+                             QTimer::singleShot(std::chrono::seconds(2), &http, afterFirstFrame);
                          }
                      });
     showWhenOriented(&orientation, engine.get(), &context);

@@ -7,6 +7,7 @@ target_sources(tallivo-app PRIVATE
     modules/scoped_lookup.h modules/json_body.h
     pages/login_page_state.h pages/login_page_state.cpp
     pages/about_page_state.h pages/about_page_state.cpp
+    platform/deferred_credential_store.h platform/deferred_credential_store.cpp
     platform/desktop_url_opener.h platform/desktop_url_opener.cpp
     platform/desktop_screen_orientation.h platform/desktop_screen_orientation.cpp)
 
