@@ -6,3 +6,6 @@ tallivo_add_test(tst_http_encoding SOURCES tst_http_encoding.cpp LIBS tallivo-co
 
 # Every request and answer over real TLS against the demo server; the client trusts only its CA.
 tallivo_add_test(tst_http_wire SOURCES tst_http_wire.cpp LIBS tallivo-core tallivo-demo)
+
+# Answers read while they arrive: the body's pieces at a test server's pace, cut short, abandoned.
+tallivo_add_test(tst_http_stream SOURCES tst_http_stream.cpp LIBS tallivo-core tallivo-demo)

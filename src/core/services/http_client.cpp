@@ -491,6 +491,10 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager &manager, const QSslCon
                     streaming->sink->write(source->readAll());
             }
         });
+        QObject::connect(reply, &QObject::destroyed, [streaming] {
+            if (streaming->state == Streaming::taken)
+                streaming->sink->abandon();
+        });
     }
     // From here on nothing of this object is touched: the reply is all the call needs.
     co_await reply.get();

@@ -49,6 +49,9 @@ public:
     // The taken body's next bytes, in order. The body is complete once send() returns; when
     // send() throws, it was cut short.
     virtual void write(QByteArray bytes) = 0;
+    // The taken body will not be completed: its request went away with the client, and send()
+    // may never return.
+    virtual void abandon() {}
 };
 
 // The process-wide HTTP client over one QNetworkAccessManager: TLS always verified (system CAs plus

@@ -117,7 +117,7 @@ template <typename Record> struct ListingDownload {
             const std::lock_guard lock(mutex);
             if (whole)
                 complete = true;
-            else
+            else if (!complete)
                 abandoned = true;
         }
         arrived.notify_one();
@@ -150,7 +150,9 @@ private:
 };
 
 bool isJson(const QByteArray &contentType) {
-    const QByteArray type = contentType.left(contentType.indexOf(';')).trimmed().toLower();
+    const qsizetype parameters = contentType.indexOf(';');
+    const QByteArray type =
+        (parameters < 0 ? contentType : contentType.left(parameters)).trimmed().toLower();
     return type == "application/json";
 }
 
@@ -218,7 +220,7 @@ public:
         co_return std::move(download->records);
     }
 
-    void abandon() {
+    void abandon() override {
         if (m_download)
             m_download->end(false);
     }
