@@ -9,7 +9,7 @@ import TallivoScanner
 // background, instead of a translucent rectangle over that background: each frame of the flash
 // then fills the page once instead of painting the background and blending the tint over it,
 // and the software renderer skips what lies beneath. Blending is linear in the tint's strength,
-// so the colours on screen are those of a translucent tint fading in and out.
+// so the colours on screen are those of the translucent tint of that strength.
 Item {
     id: tint
     objectName: "resultTint"
@@ -22,8 +22,10 @@ Item {
     property color baseColor: Material.backgroundColor
     // The colour of the current or last flash.
     property color color: successColor
+    // How strongly the tint covers the background, as the opacity of a translucent tint would.
+    property real strength: 0
 
-    visible: flashAnimation.running
+    visible: strength > 0
 
     function flash(success) {
         flashAnimation.stop()
@@ -37,22 +39,20 @@ Item {
     }
 
     Rectangle {
-        id: fill
         anchors.fill: parent
-        color: tint.baseColor
+        color: Qt.tint(tint.baseColor, Qt.rgba(tint.color.r, tint.color.g, tint.color.b,
+                                               tint.strength))
     }
 
     SequentialAnimation {
         id: flashAnimation
-        ColorAnimation {
-            target: fill; property: "color"; from: tint.baseColor
-            to: Qt.tint(tint.baseColor, Qt.rgba(tint.color.r, tint.color.g, tint.color.b,
-                                                tint.peakOpacity))
+        NumberAnimation {
+            target: tint; property: "strength"; to: tint.peakOpacity
             duration: 60; easing.type: Easing.OutQuad
         }
         PauseAnimation { duration: 90 }
-        ColorAnimation {
-            target: fill; property: "color"; to: tint.baseColor
+        NumberAnimation {
+            target: tint; property: "strength"; to: 0
             duration: 150; easing.type: Easing.InQuad
         }
     }

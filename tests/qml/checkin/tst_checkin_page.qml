@@ -18,6 +18,14 @@ Item {
         }
     }
 
+    Component {
+        id: tintComponent
+        ResultTint {
+            width: 40
+            height: 40
+        }
+    }
+
     TestCase {
         id: test
         name: "CheckInPage"
@@ -174,6 +182,26 @@ Item {
             tryVerify(() => tint.visible)
             verify(Qt.colorEqual(tint.color, "#F44336"))
             tryVerify(() => !tint.visible, 3000, "the tint fades by itself")
+        }
+
+        // A result that comes while the tint of the one before still shows takes over in its own
+        // colour from the strength already reached, as a translucent tint would, instead of
+        // flashing the page back to its background first.
+        function test_tintRestartedMidFlashTakesOverInItsColour() {
+            const tint = createTemporaryObject(tintComponent, root)
+            verify(tint)
+            tint.flash(true)
+            tryVerify(() => {
+                const shown = grabImage(root)
+                return shown.green(20, 20) < 215 && shown.red(20, 20) < shown.green(20, 20)
+            }, 2000, "green well under way")
+            tint.flash(false)
+            const shown = grabImage(root)
+            verify(shown.red(20, 20) > shown.green(20, 20) + 30,
+                   "red at once: " + shown.red(20, 20) + "," + shown.green(20, 20) + ","
+                   + shown.blue(20, 20))
+            tryVerify(() => !tint.visible, 3000, "the tint fades by itself")
+            compare(grabImage(root).green(20, 20), 255, "the background again")
         }
 
         readonly property string noVisitors: '{"firstName":"Nora","lastName":"Null","visitorCount":0}'
