@@ -77,7 +77,9 @@ Item {
             // the focus change. Not when a key has changed the text meanwhile.
             const held = field.text
             Qt.callLater(() => {
-                if (field.activeFocus && field.text === held && field.selectedText !== held)
+                // The field may be gone by then (its page closed with the focus in it).
+                if (field && field.activeFocus && field.text === held
+                        && field.selectedText !== held)
                     field.selectAll()
             })
         }
