@@ -143,11 +143,16 @@ double fetchWithNam(QNetworkAccessManager &nam, const Replay &replay, qint64 *by
     return ok ? end - start : -1;
 }
 
-double fetchWithCurl(const QString &curl, const Replay &replay, const QString &bodyFile) {
+// With the share of its time until the answer's first byte, when asked: an answer that arrives
+// at once after a long wait leaves nothing to read while it arrives.
+double fetchWithCurl(const QString &curl, const Replay &replay, const QString &bodyFile,
+                     double *firstByteShare = nullptr) {
     QStringList arguments = {QStringLiteral("-s"),
                              QStringLiteral("-f"),
                              QStringLiteral("-o"),
                              QStringLiteral("/dev/null"),
+                             QStringLiteral("-w"),
+                             QStringLiteral("%{time_starttransfer} %{time_total}"),
                              QStringLiteral("--cacert"),
                              replay.caFile,
                              QStringLiteral("--data-binary"),
@@ -165,6 +170,12 @@ double fetchWithCurl(const QString &curl, const Replay &replay, const QString &b
     if (!done || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         std::fprintf(stderr, "curl failed: %s\n", process.readAllStandardError().constData());
         return -1;
+    }
+    if (firstByteShare) {
+        const QList<QByteArray> times = process.readAllStandardOutput().trimmed().split(' ');
+        *firstByteShare = times.size() == 2 && times[1].toDouble() > 0
+                              ? times[0].toDouble() / times[1].toDouble()
+                              : 0;
     }
     return end - start;
 }
@@ -194,7 +205,7 @@ int runSearch(int runs, int registrations) {
         return 1;
 
     std::vector<double> windowMs, namMs, curlMs, peakMb, heldRssMb, heldAnonMb, heldGrowthMb,
-        aliveGrowthMb, namPeakMb, recordsMb, anonBeforeMb;
+        aliveGrowthMb, namPeakMb, recordsMb, anonBeforeMb, curlFirstByteShare;
     for (int i = 0; i < runs; ++i) {
         // The three take turns at going first.
         for (int k = 0; k < 3; ++k) {
@@ -219,10 +230,12 @@ int runSearch(int runs, int registrations) {
                 namMs.push_back(ms);
                 namPeakMb.push_back(peak);
             } else if (!curl.isEmpty()) {
-                const double ms = fetchWithCurl(curl, replay, bodyFile.fileName());
+                double firstByteShare = 0;
+                const double ms = fetchWithCurl(curl, replay, bodyFile.fileName(), &firstByteShare);
                 if (ms < 0)
                     return 1;
                 curlMs.push_back(ms);
+                curlFirstByteShare.push_back(firstByteShare);
             }
         }
     }
@@ -247,9 +260,13 @@ int runSearch(int runs, int registrations) {
     std::printf("  answer body:                          %.1f MB\n", bodyMb);
     std::printf("  real window, Enter to rows drawn:     %s\n", describe(window, "ms").constData());
     std::printf("  floor, bare QNetworkAccessManager:    %s\n", describe(bare, "ms").constData());
-    if (!curlMs.empty())
+    if (!curlMs.empty()) {
         std::printf("  floor, curl (new process, new TLS):   %s\n",
                     describe(spreadOf(curlMs), "ms").constData());
+        const Spread share = spreadOf(curlFirstByteShare);
+        std::printf("  curl's first byte, share of its time:  %.2f (%.2f-%.2f)\n", share.median,
+                    share.min, share.max);
+    }
     std::printf("  ratio window / QNetworkAccessManager: %.2f\n", window.median / bare.median);
     if (!curlMs.empty())
         std::printf("  ratio window / curl:                  %.2f\n",
