@@ -1,9 +1,10 @@
 // Decoding a guest search answer the way the search screen does it (the body as the HTTP layer
 // hands it over, read on a worker, charset handling included, into Guest records), for growing
 // answers: time, the transient peak and the memory held afterwards, as the kernel counts them
-// (VmHWM, VmRSS), with the records' own heap bytes beside it. Floor, in the same run and
+// (VmHWM, VmRSS), with the records' own heap bytes beside it. Beside it, in the same run and
 // interleaved: one pass of nlohmann's SAX reader over the same bytes that builds nothing, the
-// least any JSON decoder must do; for memory, the body itself.
+// general parser the reader once ran on (it has a scanner of its own now, so this is a
+// comparison, not a floor); for memory, the body itself.
 //
 // Run: build/release/bench/bench_decode_guests [guests ...]   (default 1000 10000 100000)
 
@@ -87,8 +88,8 @@ int main(int argc, char **argv) {
                 "interleaved with a SAX pass that builds nothing\n",
                 runs);
     std::printf("%8s %9s | %26s %20s %9s %10s | %24s | %6s\n", "guests", "body MiB",
-                "decode ms (min-max)", "peak MiB (x body)", "held MiB", "records", "floor: SAX ms",
-                "ratio");
+                "decode ms (min-max)", "peak MiB (x body)", "held MiB", "records",
+                "nlohmann SAX ms", "ratio");
     for (const int count : counts) {
         const QByteArray body = syntheticGuestAnswer(count);
         decodeLikeTheScreen(body, count); // warm: the allocator's arenas, the pages of the code

@@ -5,9 +5,10 @@
 //   bench_guest_decoder peak <document|stream|none> <answer file>
 //                                  one decoding; prints the process's memory figures
 //
-// Time: the two decoders alternate (ABBA) in one process, with a bare parse that keeps nothing as
-// the floor. Memory: a fresh process per decoder reads the answer, resets its peak resident size
-// and decodes; its peak (VmHWM) is set against the one of a process that only reads the answer.
+// Time: the two decoders alternate (ABBA) in one process, beside a pass of nlohmann's SAX parser
+// that keeps nothing (the general parser the streaming reader once ran on). Memory: a fresh process
+// per decoder reads the answer, resets its peak resident size and decodes; its peak (VmHWM) is set
+// against the one of a process that only reads the answer.
 
 #include "guest_answers.h"
 #include "services/service_request.h"
@@ -127,8 +128,8 @@ void measure(int guests, int rounds, const QString &dir) {
     std::printf("  time, %d rounds     median   (min-max) ms\n", rounds);
     std::printf("  document decoder  %8.1f   (%.1f-%.1f)\n", d.median, d.min, d.max);
     std::printf("  stream decoder    %8.1f   (%.1f-%.1f)\n", s.median, s.min, s.max);
-    std::printf("  bare parse        %8.1f   (%.1f-%.1f)\n", p.median, p.min, p.max);
-    std::printf("  stream/document %.2f, stream/bare parse %.2f\n", s.median / d.median,
+    std::printf("  nlohmann SAX pass %8.1f   (%.1f-%.1f)\n", p.median, p.min, p.max);
+    std::printf("  stream/document %.2f, stream/nlohmann SAX pass %.2f\n", s.median / d.median,
                 s.median / p.median);
 
     const QString file = dir + QStringLiteral("/answer-%1.json").arg(guests);
