@@ -453,6 +453,9 @@ void TestGuestDecoder::charsets_data() {
         QTest::addRow("%s, Latin-1", name.constData()) << type << latin1;
         QTest::addRow("%s, UTF-16", name.constData()) << type << wide;
         QTest::addRow("%s, marked UTF-8", name.constData()) << type << "\xef\xbb\xbf" + utf8;
+        // The decoder drops one mark and the parser skips one more; the third is not JSON.
+        QTest::addRow("%s, UTF-16 marked thrice", name.constData())
+            << type << QByteArray("\xfe\xff\xfe\xff\xfe\xff") + wide;
     }
 }
 

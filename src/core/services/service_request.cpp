@@ -31,6 +31,10 @@ QList<Record> readListing(const HttpResponse &response,
         return decode(body, *encoding, notTextFailure(charset));
     }
     const QByteArray text = response.text().toUtf8();
+    // The charset's decoder has dropped its mark; the parser skips one more, where the reader
+    // of UTF-8 bytes would skip two.
+    if (text.startsWith("\xEF\xBB\xBF\xEF\xBB\xBF"))
+        throw FormatFailure(QStringLiteral("The answer is not JSON"));
     WholeBody body(text);
     return decode(body, ListingEncoding::utf8, {});
 }
