@@ -15,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace tallivo {
@@ -179,34 +180,21 @@ public:
         const std::optional<ListingEncoding> encoding = listingEncodingOf(charset);
         if (!encoding)
             return false;
-        m_download = std::make_shared<ListingDownload<Record>>();
-        m_download->done.start();
-        m_done = m_download->done.future();
-        ++downloadsInProgress;
+        auto download = std::make_shared<ListingDownload<Record>>();
+        download->done.start();
         // A thread of its own: it waits for the pieces, which would hold a pool thread that the
-        // TLS set-up or another reading may need for as long as the download takes.
-        std::thread([download = m_download, decode = m_decode, encoding = *encoding,
-                     failure = notTextFailure(charset)] {
-            {
-                DownloadFeed<Record> feed(*download);
-                try {
-                    download->records = decode(feed, encoding, failure);
-                } catch (const Abandoned &) {
-                } catch (...) {
-                    download->failure = std::current_exception();
-                }
-            }
-            qsizetype bytes = 0;
-            {
-                const std::lock_guard lock(download->mutex);
-                download->read = true;
-                download->pieces.clear();
-                bytes = download->bytes;
-            }
-            trimAfterLargeBody(bytes);
+        // TLS set-up or another reading may need for as long as the download takes. Without one
+        // the body is read whole.
+        ++downloadsInProgress;
+        try {
+            std::thread(&ListingSink::read, download, m_decode, *encoding, notTextFailure(charset))
+                .detach();
+        } catch (const std::system_error &) {
             --downloadsInProgress;
-            download->done.finish();
-        }).detach();
+            return false;
+        }
+        m_download = std::move(download);
+        m_done = m_download->done.future();
         return true;
     }
 
@@ -230,6 +218,30 @@ public:
     }
 
 private:
+    // The worker.
+    static void read(std::shared_ptr<ListingDownload<Record>> download, Decode decode,
+                     ListingEncoding encoding, QString failure) {
+        {
+            DownloadFeed<Record> feed(*download);
+            try {
+                download->records = decode(feed, encoding, failure);
+            } catch (const Abandoned &) {
+            } catch (...) {
+                download->failure = std::current_exception();
+            }
+        }
+        qsizetype bytes = 0;
+        {
+            const std::lock_guard lock(download->mutex);
+            download->read = true;
+            download->pieces.clear();
+            bytes = download->bytes;
+        }
+        trimAfterLargeBody(bytes);
+        --downloadsInProgress;
+        download->done.finish();
+    }
+
     Decode m_decode;
     std::shared_ptr<ListingDownload<Record>> m_download;
     QFuture<void> m_done;
