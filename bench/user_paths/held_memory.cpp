@@ -8,6 +8,7 @@
 //   parent: bench_user_paths held [runs] [registrations]
 //   server: bench_user_paths held-serve <seed file> <event id>
 //   window: bench_user_paths held-window   (reads "signin <server line>", "search", "quit")
+#include "allocator.h"
 #include "app_context.h"
 #include "app_window.h"
 #include "bench_support.h"
@@ -399,6 +400,7 @@ int runHeld(int argc, char **argv) {
         return runHeldServer(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     if (mode == "held-window") {
+        limitAllocatorArenas(); // as main() does
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication::setOrganizationName(QStringLiteral("tallivo"));

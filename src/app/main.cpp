@@ -1,3 +1,4 @@
+#include "allocator.h"
 #include "app_context.h"
 #include "platform/deferred_credential_store.h"
 #include "platform/desktop_screen_orientation.h"
@@ -76,6 +77,7 @@ void exitAfterFirstFrame(QQmlApplicationEngine &engine) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    tallivo::limitAllocatorArenas();
     QApplication::setOrganizationName(QStringLiteral("tallivo"));
     QApplication::setApplicationName(QStringLiteral("tallivo-scanner"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tallivo Scanner"));

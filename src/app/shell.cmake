@@ -1,7 +1,7 @@
 # The application shell: start-up parts, session gate, banners, tabbed menu, sign-in, account and
 # app information, the shared form controls, fonts and icons.
 target_sources(tallivo-app PRIVATE
-    resources.h resources.cpp
+    allocator.h resources.h resources.cpp
     modules/auth_check.h modules/auth_check.cpp
     modules/snackbar_manager.h modules/snackbar_manager.cpp
     modules/scoped_lookup.h modules/json_body.h
