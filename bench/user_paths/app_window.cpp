@@ -30,12 +30,14 @@ void setUpLikeMain() {
     QApplication::setFont(QFont(QString::fromLatin1(kInterfaceFontFamily)));
 }
 
-int runServer(const QString &seedFile) {
+int runServer(const QString &seedFile, const std::function<void(demo::DemoServer &)> &prepare) {
     demo::DemoServerOptions options;
     options.seedFile = seedFile;
     demo::DemoServer server(options);
     if (!server.start(0))
         return 1;
+    if (prepare)
+        prepare(server);
     const auto tokens = server.issueTokens(QStringLiteral("einlass@tallivo.example"), 86400);
     // Read by the benchmark through a pipe; a demo server's token, never shown.
     std::printf("%s %s %s %s %s\n", qPrintable(server.baseUrl().toString()),

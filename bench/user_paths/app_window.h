@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QQmlApplicationEngine>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,9 +33,10 @@ struct ServerProcess {
     QString accessToken;
     QString refreshToken;
 };
-// The serve mode: starts the server over the seed file, prints what the window needs on one line
-// and serves until its standard input closes.
-int runServer(const QString &seedFile);
+// The serve mode: starts the server over the seed file, lets prepare set it up, prints what the
+// window needs on one line and serves until its standard input closes.
+int runServer(const QString &seedFile,
+              const std::function<void(demo::DemoServer &)> &prepare = nullptr);
 
 // Runs this program's serve mode as a child process and stops it when destroyed.
 class ServerChild {

@@ -296,31 +296,13 @@ bool heldRun(const QString &seedFile, const QString &eventId, int registrations,
 }
 
 int runHeldServer(const QString &seedFile, const QString &eventId) {
-    demo::DemoServerOptions options;
-    options.seedFile = seedFile;
-    demo::DemoServer server(options);
-    if (!server.start(0))
-        return 1;
-    // The SEARCH tab searches by itself when the menu comes up; that first answer finds nobody,
-    // so that the window is measured signed in before any search.
-    server.respondNextOnce(
-        QStringLiteral("apiExtern/events/%1/visitors/search").arg(eventId).toUtf8(), 200,
-        R"({"items":[]})");
-    const auto tokens = server.issueTokens(QStringLiteral("einlass@tallivo.example"), 86400);
-    // Read by the benchmark through a pipe; a demo server's token, never shown.
-    std::printf("%s %s %s %s %s\n", qPrintable(server.baseUrl().toString()),
-                qPrintable(server.testBaseUrl().toString()), qPrintable(server.caCertificateFile()),
-                qPrintable(tokens.first), qPrintable(tokens.second));
-    std::fflush(stdout);
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &input, [&input] {
-        char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
-            input.setEnabled(false);
-            QCoreApplication::quit();
-        }
+    return runServer(seedFile, [&eventId](demo::DemoServer &server) {
+        // The SEARCH tab searches by itself when the menu comes up; that first answer finds
+        // nobody, so that the window is measured signed in before any search.
+        server.respondNextOnce(
+            QStringLiteral("apiExtern/events/%1/visitors/search").arg(eventId).toUtf8(), 200,
+            R"({"items":[]})");
     });
-    return QCoreApplication::exec();
 }
 
 int runHeldMemory(int runs, int registrations) {

@@ -77,33 +77,6 @@ SearchScreen::SearchScreen(int registrations, bool ownServerProcess)
 SearchScreen::~SearchScreen() {
     // The window goes first: nothing may wait on the server when it stops.
     m_app.reset();
-    if (m_serverProcess.state() != QProcess::NotRunning) {
-        m_serverProcess.closeWriteChannel(); // the server stops when its input closes
-        if (!m_serverProcess.waitForFinished(10000))
-            m_serverProcess.kill();
-    }
-}
-
-bool SearchScreen::startServerProcess(const QString &seedFile) {
-    m_serverProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_serverProcess.start(QCoreApplication::applicationFilePath(),
-                          {QStringLiteral("serve"), seedFile});
-    if (!m_serverProcess.waitForStarted(10000)) {
-        std::fprintf(stderr, "the server process did not start\n");
-        return false;
-    }
-    QByteArray line;
-    while (!line.contains('\n') && m_serverProcess.waitForReadyRead(120000))
-        line += m_serverProcess.readAll();
-    const QList<QByteArray> fields = line.trimmed().split(' ');
-    if (fields.size() != 5) {
-        std::fprintf(stderr, "the server process did not say where it listens\n");
-        return false;
-    }
-    m_server = ServerProcess{QUrl(QString::fromUtf8(fields[0])), QUrl(QString::fromUtf8(fields[1])),
-                             QString::fromUtf8(fields[2]), QString::fromUtf8(fields[3]),
-                             QString::fromUtf8(fields[4])};
-    return true;
 }
 
 int SearchScreen::shownRows() const {
@@ -134,7 +107,7 @@ bool SearchScreen::open() {
     file.close();
     demo::DemoServerOptions options;
     if (m_ownServerProcess) {
-        if (!startServerProcess(file.fileName()))
+        if (!m_serverChild.start(file.fileName()))
             return false;
     } else {
         options.seedFile = file.fileName();

@@ -35,20 +35,17 @@ public:
     int registrations() const { return m_registrations; }
     QString eventId() const { return m_eventId; }
     // The server process, when there is one.
-    const ServerProcess *server() const { return m_server ? &*m_server : nullptr; }
+    const ServerProcess *server() const { return m_serverChild.server(); }
     int shownRows() const;
     // Untimed: a search that finds nobody empties the list, then the field is emptied again.
     bool emptyList();
 
 private:
-    bool startServerProcess(const QString &seedFile);
-
     int m_registrations;
     bool m_ownServerProcess;
     QString m_eventId;
     QTemporaryDir m_dir;
-    QProcess m_serverProcess;
-    std::optional<ServerProcess> m_server;
+    ServerChild m_serverChild;
     std::unique_ptr<AppWindow> m_app;
     QQuickItem *m_results = nullptr;
     QQuickItem *m_field = nullptr;
