@@ -30,6 +30,15 @@ void setUpLikeMain() {
     QApplication::setFont(QFont(QString::fromLatin1(kInterfaceFontFamily)));
 }
 
+void saveSession(const ServiceContext &services, const QString &accessToken,
+                 const QString &refreshToken, CheckinMode checkinMode,
+                 EscortCheckinMode escortMode) {
+    awaitTask(services.store->open());
+    awaitTask(AuthTokenService(services).saveAuthToken(
+        AuthToken{accessToken, refreshToken, 86400, QDateTime::currentDateTime().addSecs(86400)}));
+    awaitTask(ScannerSettingsService(services).setScannerSettings({checkinMode, escortMode}));
+}
+
 int runServer(const QString &seedFile, const std::function<void(demo::DemoServer &)> &prepare) {
     demo::DemoServerOptions options;
     options.seedFile = seedFile;
@@ -104,16 +113,11 @@ bool AppWindow::start(CheckinMode checkinMode, EscortCheckinMode escortMode,
             ServiceContext{&f.config, f.store.get(), f.http.get()}, &f.printService, &f.urlOpener);
     }
     try {
-        awaitTask(m_fixture.store->open());
         const auto tokens =
             server ? qMakePair(server->accessToken, server->refreshToken)
                    : m_fixture.server.issueTokens(QStringLiteral("einlass@tallivo.example"), 86400);
         m_accessToken = tokens.first;
-        awaitTask(AuthTokenService(m_fixture.services())
-                      .saveAuthToken(AuthToken{tokens.first, tokens.second, 86400,
-                                               QDateTime::currentDateTime().addSecs(86400)}));
-        awaitTask(ScannerSettingsService(m_fixture.services())
-                      .setScannerSettings({checkinMode, escortMode}));
+        saveSession(m_fixture.services(), tokens.first, tokens.second, checkinMode, escortMode);
         // The benchmarks scan the same ticket again and again, which the repeat guard would hold
         // back; sound and tint stay as a door has them.
         awaitTask(ScanFeedbackSettingsService(m_fixture.services()).setRepeatGuardSeconds(0));

@@ -38,6 +38,12 @@ struct ServerProcess {
 int runServer(const QString &seedFile,
               const std::function<void(demo::DemoServer &)> &prepare = nullptr);
 
+// Opens the store and saves a session for the tokens (valid for a day) and the scanner modes, as
+// a sign-in leaves them; throws what the store throws.
+void saveSession(const ServiceContext &services, const QString &accessToken,
+                 const QString &refreshToken, CheckinMode checkinMode,
+                 EscortCheckinMode escortMode);
+
 // Runs this program's serve mode as a child process and stops it when destroyed.
 class ServerChild {
 public:

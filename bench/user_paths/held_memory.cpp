@@ -112,14 +112,9 @@ bool HeldWindow::signIn(const QList<QByteArray> &server) {
     m_context = std::make_unique<AppContext>(ServiceContext{&m_config, m_store.get(), m_http.get()},
                                              &m_printService, &m_urlOpener);
     try {
-        awaitTask(m_store->open());
-        awaitTask(
-            AuthTokenService(m_context->services())
-                .saveAuthToken(AuthToken{QString::fromUtf8(server[3]), QString::fromUtf8(server[4]),
-                                         86400, QDateTime::currentDateTime().addSecs(86400)}));
-        awaitTask(ScannerSettingsService(m_context->services())
-                      .setScannerSettings(
-                          {CheckinMode::checkInAndOut, EscortCheckinMode::manualSelection}));
+        saveSession(m_context->services(), QString::fromUtf8(server[3]),
+                    QString::fromUtf8(server[4]), CheckinMode::checkInAndOut,
+                    EscortCheckinMode::manualSelection);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "sign-in failed: %s\n", error.what());
         return false;
