@@ -4,7 +4,9 @@
 #include "camera/scan_image.h"
 #include "camera_frames.h"
 #include "platform/camera.h"
+#include "platform/media_plugin_loader.h"
 #include "platform/qt_camera.h"
+#include "platform/qt_media.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -80,16 +82,25 @@ QImage picture(const QString &kind, QSize size = {640, 480}) {
     return ticketPicture(qr, size, placement);
 }
 
+// The media plug-in's classes, linked in.
+struct LinkedMedia {
+    QtMedia media;
+    MediaPluginLoader loader{&media};
+};
+
 struct Page {
+    LinkedMedia media;
     FakeCamera camera;
     QVideoSink sink;
     CameraPageState state;
 
     Page() {
         camera.devices = {{"cam0", QStringLiteral("Webcam"), true}};
+        state.setMediaPlugin(&media.loader);
         state.setCamera(&camera);
         state.setVideoOutput(&sink);
     }
+    FrameScanner *scanner() const { return dynamic_cast<FrameScanner *>(state.reader()); }
 };
 
 } // namespace
@@ -145,9 +156,10 @@ void TestCameraScan::readsTicketOnce() {
 
     Page page;
     QSignalSpy scanned(&page.state, &CameraPageState::scanned);
-    QSignalSpy read(page.state.scanner(), &FrameScanner::frameScanned);
     page.state.start();
     QVERIFY(page.camera.active);
+    QVERIFY(page.scanner());
+    QSignalSpy read(page.scanner(), &FrameScanner::frameScanned);
 
     const QVideoFrame frame = frameFromGrey(picture(kind), format);
     QVERIFY(frame.isValid());
@@ -163,7 +175,7 @@ void TestCameraScan::readsTicketOnce() {
         ticketPicture(codeImage(QStringLiteral("checkin/T2")), {640, 480}, {}), format);
     for (const QVideoFrame &next : {again, other}) {
         page.sink.setVideoFrame(next);
-        QTRY_VERIFY_WITH_TIMEOUT(!page.state.scanner()->isBusy(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.scanner()->isBusy(), 20000);
     }
     if (expected.isEmpty()) {
         // Frames without a code leave the page open for the next.
@@ -204,7 +216,7 @@ void TestCameraScan::goesAwayWhileReading() {
                          [&scannedAfterwards] { ++scannedAfterwards; });
         page->state.start();
         page->sink.setVideoFrame(frame);
-        QVERIFY(page->state.scanner()->isBusy());
+        QVERIFY(page->scanner()->isBusy());
         page.reset();
     }
     {
@@ -296,8 +308,10 @@ void TestCameraScan::choosesCameraAndTorch() {
 void TestCameraScan::realCameraWithoutDevice() {
     if (!QtCamera().availableCameras().isEmpty())
         QSKIP("a camera is attached");
+    LinkedMedia media;
     QVideoSink sink;
     CameraPageState state;
+    state.setMediaPlugin(&media.loader);
     state.setVideoOutput(&sink);
     state.start();
     QCOMPARE(state.message(), QStringLiteral("Keine Kamera gefunden"));

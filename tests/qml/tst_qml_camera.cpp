@@ -2,6 +2,8 @@
 #include "../app/checkin_fixture.h"
 #include "camera/camera_page_state.h"
 #include "platform/camera.h"
+#include "platform/media_plugin_loader.h"
+#include "platform/qt_media.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -66,6 +68,7 @@ public:
         auto *state = qobject_cast<CameraPageState *>(cameraState);
         if (!state)
             return false;
+        state->setMediaPlugin(&m_mediaLoader);
         state->setCamera(new StandInCamera(state));
         state->start();
         return state->isActive();
@@ -85,6 +88,9 @@ public:
 
 private:
     CheckInFixture m_fixture;
+    // The media plug-in's classes, linked in.
+    QtMedia m_media;
+    MediaPluginLoader m_mediaLoader{&m_media};
 };
 
 class Setup : public QObject {

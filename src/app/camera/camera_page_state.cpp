@@ -1,12 +1,11 @@
 #include "camera_page_state.h"
 
-#include "frame_scanner.h"
+#include "frame_reader.h"
 #include "platform/camera.h"
-#include "platform/qt_camera.h"
+#include "platform/media_plugin.h"
+#include "platform/media_plugin_loader.h"
 
 #include <QLoggingCategory>
-#include <QVariant>
-#include <QVideoSink>
 
 Q_LOGGING_CATEGORY(lcCameraPage, "tallivo.camera.page")
 
@@ -14,25 +13,16 @@ namespace tallivo {
 
 namespace {
 
-QVideoSink *sinkOf(QObject *output) {
-    if (!output)
-        return nullptr;
-    if (auto *sink = qobject_cast<QVideoSink *>(output))
-        return sink;
-    return output->property("videoSink").value<QVideoSink *>();
-}
+const QString cannotStart = QStringLiteral("Die Kamera konnte nicht gestartet werden");
 
 } // namespace
 
 CameraPageState::CameraPageState(QObject *parent)
-    : QObject(parent)
-    , m_scanner(new FrameScanner(this)) {
-    // Nothing is read before the camera runs.
-    m_scanner->setPaused(true);
-    connect(m_scanner, &FrameScanner::frameScanned, this, &CameraPageState::onFrameScanned);
-}
+    : QObject(parent) {}
 
 CameraPageState::~CameraPageState() {
+    // The reader's thread ends with the frame in hand; what it read is not reported any more.
+    m_reader.reset();
     if (m_camera) {
         m_camera->disconnect(this);
         m_camera->stop();
@@ -59,16 +49,31 @@ void CameraPageState::setCamera(Camera *camera) {
         m_camera->setVideoOutput(m_videoOutput);
 }
 
-void CameraPageState::ensureCamera() {
+void CameraPageState::setMediaPlugin(MediaPluginLoader *media) {
+    m_media = media;
+}
+
+bool CameraPageState::ensureMedia() {
+    if (m_reader)
+        return true;
+    MediaPlugin *plugin = (m_media ? *m_media : MediaPluginLoader::installed()).plugin();
+    if (!plugin)
+        return false;
+    m_reader = plugin->createFrameReader([this](const QString &text) { onFrameScanned(text); });
+    // Nothing is read before the camera runs.
+    m_reader->setPaused(true);
+    m_reader->setVideoOutput(m_videoOutput);
     if (!m_camera)
-        setCamera(new QtCamera(this));
+        setCamera(plugin->createCamera(this));
+    return true;
 }
 
 void CameraPageState::setVideoOutput(QObject *output) {
     if (m_videoOutput == output)
         return;
     m_videoOutput = output;
-    m_scanner->setVideoSink(sinkOf(output));
+    if (m_reader)
+        m_reader->setVideoOutput(output);
     if (m_camera)
         m_camera->setVideoOutput(output);
     emit videoOutputChanged();
@@ -105,14 +110,18 @@ void CameraPageState::setTorchOn(bool on) {
 }
 
 void CameraPageState::start() {
-    ensureCamera();
+    if (!ensureMedia()) {
+        showMessage(cannotStart);
+        return;
+    }
     m_started = true;
     refreshCameras();
 }
 
 void CameraPageState::stop() {
     m_started = false;
-    m_scanner->setPaused(true);
+    if (m_reader)
+        m_reader->setPaused(true);
     if (m_camera)
         m_camera->stop();
 }
@@ -149,10 +158,10 @@ void CameraPageState::refreshCameras() {
 }
 
 void CameraPageState::startChosenCamera() {
-    if (!m_camera || m_cameraIndex < 0)
+    if (!m_camera || !m_reader || m_cameraIndex < 0)
         return;
     showMessage({});
-    m_scanner->setPaused(m_hasScanned);
+    m_reader->setPaused(m_hasScanned);
     m_camera->start(m_cameraIds.at(m_cameraIndex));
     emit statusChanged();
     emit torchChanged();
@@ -177,7 +186,7 @@ void CameraPageState::onCameraError(int error) {
                                    "erlauben."));
         break;
     case Camera::Error::DeviceFailure:
-        showMessage(QStringLiteral("Die Kamera konnte nicht gestartet werden"));
+        showMessage(cannotStart);
         break;
     }
 }
@@ -186,7 +195,7 @@ void CameraPageState::onFrameScanned(const QString &text) {
     if (text.isEmpty() || m_hasScanned || !m_started)
         return;
     m_hasScanned = true;
-    m_scanner->setPaused(true);
+    m_reader->setPaused(true);
     // The ticket's content stays out of the log, like a typed scan's.
     qCInfo(lcCameraPage) << "Camera read a code";
     emit scanned(text);

@@ -7,14 +7,18 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
 namespace tallivo {
 
-class FrameScanner;
+class FrameReader;
+class MediaPluginLoader;
 
 // The camera page: runs the camera into the page's video output, reads each frame for a ticket
 // code, and reports the first code once. The page closes on that report, so it never reports a
 // second code, the same or another. Without a camera, or when the camera fails, `message` says
-// so and nothing else happens.
+// so and nothing else happens. The camera and the frame reader come from the media plug-in, loaded
+// at the first start; without it the page says that the camera cannot be started.
 class CameraPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -30,10 +34,14 @@ public:
     explicit CameraPageState(QObject *parent = nullptr);
     ~CameraPageState() override;
 
-    // Tests hand in their own; otherwise start() opens the platform's camera through Qt.
+    // Tests hand in their own; otherwise start() opens the platform's camera through the media
+    // plug-in.
     void setCamera(Camera *camera);
     Camera *camera() const { return m_camera; }
-    FrameScanner *scanner() const { return m_scanner; }
+    // Not owned; the program's own unless set. Takes effect at the next start.
+    void setMediaPlugin(MediaPluginLoader *media);
+    // Made at the first start; null before it or without the media plug-in.
+    FrameReader *reader() const { return m_reader.get(); }
 
     QObject *videoOutput() const { return m_videoOutput; }
     void setVideoOutput(QObject *output);
@@ -59,7 +67,7 @@ signals:
     void scanned(const QString &text);
 
 private:
-    void ensureCamera();
+    bool ensureMedia();
     void refreshCameras();
     void startChosenCamera();
     void showMessage(const QString &message);
@@ -68,7 +76,8 @@ private:
 
     QPointer<Camera> m_camera;
     QPointer<QObject> m_videoOutput;
-    FrameScanner *m_scanner;
+    MediaPluginLoader *m_media = nullptr;
+    std::unique_ptr<FrameReader> m_reader;
     QString m_message;
     QList<QByteArray> m_cameraIds;
     QStringList m_cameraNames;

@@ -3,10 +3,23 @@
 #include "barcode_reader.h"
 #include "scan_image.h"
 
+#include <QVariant>
 #include <QVideoFrame>
 #include <QVideoSink>
 
 namespace tallivo {
+
+namespace {
+
+QVideoSink *sinkOf(QObject *output) {
+    if (!output)
+        return nullptr;
+    if (auto *sink = qobject_cast<QVideoSink *>(output))
+        return sink;
+    return output->property("videoSink").value<QVideoSink *>();
+}
+
+} // namespace
 
 class FrameScanWorker : public QObject {
     Q_OBJECT
@@ -41,6 +54,10 @@ void FrameScanner::setVideoSink(QVideoSink *sink) {
     m_sink = sink;
     if (m_sink)
         connect(m_sink, &QVideoSink::videoFrameChanged, this, &FrameScanner::scanFrame);
+}
+
+void FrameScanner::setVideoOutput(QObject *output) {
+    setVideoSink(sinkOf(output));
 }
 
 void FrameScanner::scanFrame(const QVideoFrame &frame) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame_reader.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -16,7 +18,7 @@ class FrameScanWorker;
 // of its own. A frame that arrives while the worker reads is dropped: a camera delivers the
 // same code again a moment later, and a queue would only add latency. Destroying the scanner
 // waits for the frame in hand, so no result outlives it.
-class FrameScanner : public QObject {
+class FrameScanner : public QObject, public FrameReader {
     Q_OBJECT
 public:
     explicit FrameScanner(QObject *parent = nullptr);
@@ -24,9 +26,9 @@ public:
 
     QVideoSink *videoSink() const { return m_sink; }
     void setVideoSink(QVideoSink *sink);
+    void setVideoOutput(QObject *output) override;
 
-    // While paused, frames are not read (a result is already on its way).
-    void setPaused(bool paused) { m_paused = paused; }
+    void setPaused(bool paused) override { m_paused = paused; }
     bool isBusy() const { return m_busy; }
     int droppedFrames() const { return m_dropped; }
 

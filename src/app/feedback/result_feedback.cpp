@@ -1,9 +1,11 @@
 #include "result_feedback.h"
 
+#include "platform/media_plugin.h"
+#include "platform/media_plugin_loader.h"
 #include "services/detached.h"
-#include "services/logging.h"
 #include "services/scan_feedback_settings_service.h"
-#include "sound_effect_player.h"
+
+#include <utility>
 
 namespace tallivo {
 
@@ -20,12 +22,21 @@ void ResultFeedback::setSoundPlayer(ResultSoundPlayer *player) {
     m_player = player;
 }
 
-ResultSoundPlayer &ResultFeedback::player() {
+void ResultFeedback::setMediaPlugin(MediaPluginLoader *media) {
+    m_media = media;
+    m_ownPlayer.reset();
+    m_ownPlayerMade = false;
+}
+
+ResultSoundPlayer *ResultFeedback::player() {
     if (m_player)
-        return *m_player;
-    if (!m_ownPlayer)
-        m_ownPlayer = std::make_unique<SoundEffectPlayer>();
-    return *m_ownPlayer;
+        return m_player;
+    if (!std::exchange(m_ownPlayerMade, true)) {
+        MediaPluginLoader &media = m_media ? *m_media : MediaPluginLoader::installed();
+        if (MediaPlugin *plugin = media.plugin())
+            m_ownPlayer = plugin->createSoundPlayer();
+    }
+    return m_ownPlayer.get();
 }
 
 void ResultFeedback::report(bool success) {
@@ -40,8 +51,10 @@ QCoro::Task<void> ResultFeedback::reportResult(bool success) {
             co_await ScanFeedbackSettingsService(m_context->services()).getScanFeedbackSettings();
     if (!self)
         co_return;
-    if (settings.resultSound)
-        player().play(success);
+    if (settings.resultSound) {
+        if (ResultSoundPlayer *sound = player())
+            sound->play(success);
+    }
     if (settings.resultTint)
         emit tintRequested(success);
 }

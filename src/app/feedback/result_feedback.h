@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_context.h"
+#include "result_sound_player.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -11,14 +12,7 @@
 
 namespace tallivo {
 
-class SoundEffectPlayer;
-
-// Plays the sound of a result. The program plays through Qt Multimedia; tests record instead.
-class ResultSoundPlayer {
-public:
-    virtual ~ResultSoundPlayer() = default;
-    virtual void play(bool success) = 0;
-};
+class MediaPluginLoader;
 
 // The sound and the screen tint that go with a result, so that the door hears and sees it from a
 // metre away. Both switches are read from the store at every result: a change on the SETTINGS tab
@@ -32,8 +26,11 @@ public:
     ~ResultFeedback() override;
 
     void setContext(AppContext *context);
-    // Not owned. Without one, the first result makes the program's own player.
+    // Not owned. Without one, the first result makes the program's own player through the media
+    // plug-in.
     void setSoundPlayer(ResultSoundPlayer *player);
+    // Not owned; the program's own unless set.
+    void setMediaPlugin(MediaPluginLoader *media);
 
     // Started without waiting: the result on screen never waits for its sound.
     void report(bool success);
@@ -44,11 +41,14 @@ signals:
     void tintRequested(bool success);
 
 private:
-    ResultSoundPlayer &player();
+    // Null without a media plug-in: the results stay silent.
+    ResultSoundPlayer *player();
 
     QPointer<AppContext> m_context;
     ResultSoundPlayer *m_player = nullptr;
-    std::unique_ptr<SoundEffectPlayer> m_ownPlayer;
+    MediaPluginLoader *m_media = nullptr;
+    std::unique_ptr<ResultSoundPlayer> m_ownPlayer;
+    bool m_ownPlayerMade = false;
 };
 
 } // namespace tallivo

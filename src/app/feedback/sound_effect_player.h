@@ -1,6 +1,6 @@
 #pragma once
 
-#include "result_feedback.h"
+#include "result_sound_player.h"
 
 #include <QObject>
 

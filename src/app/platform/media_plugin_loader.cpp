@@ -1,0 +1,56 @@
+#include "media_plugin_loader.h"
+
+#include "media_plugin.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLoggingCategory>
+#include <QPluginLoader>
+
+#ifndef TALLIVO_PLUGIN_DIR_FROM_PROGRAM
+#error "TALLIVO_PLUGIN_DIR_FROM_PROGRAM names the plug-in folder relative to the program"
+#endif
+
+Q_LOGGING_CATEGORY(lcMedia, "tallivo.media")
+
+namespace tallivo {
+
+MediaPluginLoader::MediaPluginLoader(QString pluginFile)
+    : m_pluginFile(std::move(pluginFile)) {}
+
+MediaPluginLoader::MediaPluginLoader(MediaPlugin *plugin)
+    : m_plugin(plugin) {}
+
+MediaPluginLoader &MediaPluginLoader::installed() {
+    static MediaPluginLoader loader(installedPluginFile());
+    return loader;
+}
+
+QString MediaPluginLoader::installedPluginFile() {
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral(TALLIVO_PLUGIN_DIR_FROM_PROGRAM "/libtallivo-media.so"));
+}
+
+MediaPlugin *MediaPluginLoader::plugin() {
+    load();
+    return m_plugin;
+}
+
+QString MediaPluginLoader::load() {
+    if (m_plugin || !m_loadError.isEmpty())
+        return m_loadError;
+    // The library stays loaded for the rest of the process: what the plug-in makes runs its code.
+    QPluginLoader loader(m_pluginFile);
+    QObject *instance = loader.instance();
+    m_plugin = qobject_cast<MediaPlugin *>(instance);
+    if (!m_plugin) {
+        m_loadError = instance ? QStringLiteral("%1 is not the media plug-in").arg(m_pluginFile)
+                               : loader.errorString();
+        if (m_loadError.isEmpty())
+            m_loadError = QStringLiteral("%1 gave no media plug-in").arg(m_pluginFile);
+        qCWarning(lcMedia).noquote() << "Media plug-in not loaded:" << m_loadError;
+    }
+    return m_loadError;
+}
+
+} // namespace tallivo
