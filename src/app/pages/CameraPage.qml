@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtMultimedia
 import TallivoScanner
 
 // Scans a ticket with the camera, pushed over the whole application from the CHECKIN tab. The
@@ -25,7 +24,7 @@ Page {
 
     CameraPageState {
         id: cameraState
-        videoOutput: viewfinder
+        videoOutput: viewfinder.item
         onScanned: (text) => {
             cameraState.stop()
             root.scanned(text)
@@ -81,10 +80,10 @@ Page {
         }
     }
 
-    VideoOutput {
+    Loader {
         id: viewfinder
         anchors.fill: parent
-        fillMode: VideoOutput.PreserveAspectCrop
+        source: Qt.resolvedUrl("../camera/CameraViewfinder.qml")
     }
 
     readonly property bool showsMessage: cameraState.message !== ""

@@ -7,6 +7,8 @@
 #include <QLoggingCategory>
 #include <QPluginLoader>
 
+#include <cstdio>
+
 #ifndef TALLIVO_PLUGIN_DIR_FROM_PROGRAM
 #error "TALLIVO_PLUGIN_DIR_FROM_PROGRAM names the plug-in folder relative to the program"
 #endif
@@ -52,5 +54,22 @@ QString MediaPluginLoader::load() {
     }
     return m_loadError;
 }
+
+namespace {
+
+// The package check makes sure the installed program finds its media plug-in, as it does the print
+// plug-in (main.cpp). Done here because nothing else in the program loads it before a result or
+// the camera page.
+void loadForPackageCheck() {
+    if (!qEnvironmentVariableIsSet("TALLIVO_SCANNER_LOAD_PLUGINS"))
+        return;
+    const QString error = MediaPluginLoader::installed().load();
+    std::printf("media plug-in: %s\n", error.isEmpty() ? "loaded" : qPrintable(error));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(loadForPackageCheck)
 
 } // namespace tallivo
