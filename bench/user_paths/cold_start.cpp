@@ -74,6 +74,16 @@ int runColdStart(int runs) {
          {}},
         {"floor window", floorProgram, common, {}, {}},
     };
+    // A/B of two builds in one run: TALLIVO_BENCH_OTHER_SCANNER names the other build's program.
+    const QString other = qEnvironmentVariable("TALLIVO_BENCH_OTHER_SCANNER");
+    if (!other.isEmpty())
+        series.insert(
+            series.begin() + 1,
+            Series{"other build, extra CA",
+                   other,
+                   common + QStringList{QStringLiteral("TALLIVO_SCANNER_CONFIG=") + caConfig},
+                   {},
+                   {}});
     std::printf("cold start: exec until the first frame (offscreen), peak resident memory of "
                 "the process; %d runs each, taking turns; %s\n",
                 runs, machineLoad().constData());
@@ -93,8 +103,8 @@ int runColdStart(int runs) {
             s.peakMb.push_back(double(start.peakKb) / 1024.0);
         }
     }
-    const Spread floorMs = spreadOf(series[2].ms);
-    const Spread floorPeak = spreadOf(series[2].peakMb);
+    const Spread floorMs = spreadOf(series.back().ms);
+    const Spread floorPeak = spreadOf(series.back().peakMb);
     for (const Series &s : series) {
         const Spread ms = spreadOf(s.ms);
         const Spread peak = spreadOf(s.peakMb);

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QImageReader>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -22,6 +23,7 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -86,6 +88,10 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    // The first image the window loads makes Qt Quick ask for every image format, which loads
+    // each image-format plug-in and its libraries; done here on a worker, that overlaps the
+    // window's compile instead of holding up its first frame.
+    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
 
     // The window's QML compiles on the engine's loader thread while this thread reads the
     // configuration and registers the fonts; load() below takes the compiled result (or waits

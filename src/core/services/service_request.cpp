@@ -8,6 +8,10 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include <atomic>
 #include <condition_variable>
@@ -154,6 +158,15 @@ private:
     QByteArray m_piece;
 };
 
+// Called on a reader thread: the window's thread keeps drawing while a large answer is read, also
+// where it shares a core with the reader.
+void yieldToTheWindow() {
+#ifdef Q_OS_LINUX
+    // On Linux a thread has its own nice value; 10 gives it about a tenth of a contended core.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+#endif
+}
+
 bool isJson(const QByteArray &contentType) {
     const qsizetype parameters = contentType.indexOf(';');
     const QByteArray type =
@@ -221,6 +234,7 @@ private:
     // The worker.
     static void read(std::shared_ptr<ListingDownload<Record>> download, Decode decode,
                      ListingEncoding encoding, QString failure) {
+        yieldToTheWindow();
         {
             DownloadFeed<Record> feed(*download);
             try {
