@@ -85,11 +85,17 @@ GapRun enterUntilRowsDrawn(SearchScreen &screen, int rows) {
                      screen.shownRows());
         return run;
     }
+    // Where the slow gaps fall (TALLIVO_BENCH_GAPS=1): while the server builds the answer, while
+    // it arrives, or at the rows.
+    static const bool listGaps = qEnvironmentVariableIsSet("TALLIVO_BENCH_GAPS");
     double previous = start;
     for (const double time : times) {
         const double gap = time - previous;
         run.longestMs = std::max(run.longestMs, gap);
         run.slow += gap > slowFrameMs ? 1 : 0;
+        if (listGaps && gap > slowFrameMs)
+            std::fprintf(stderr, "slow gap %.1f ms, ending %.0f ms after Enter (of %.0f)\n", gap,
+                         time - start, times.back() - start);
         previous = time;
     }
     run.frames = int(times.size());
