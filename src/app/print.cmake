@@ -14,6 +14,7 @@ file(RELATIVE_PATH _tallivo_plugin_dir_from_program
 
 target_sources(tallivo-app PRIVATE
     platform/print_service_plugin.h
+    platform/plugin_interface.h
     platform/plugin_print_service.h platform/plugin_print_service.cpp)
 set_property(SOURCE platform/plugin_print_service.cpp APPEND PROPERTY COMPILE_DEFINITIONS
     TALLIVO_PLUGIN_DIR_FROM_PROGRAM="${_tallivo_plugin_dir_from_program}")

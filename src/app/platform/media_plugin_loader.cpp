@@ -1,11 +1,11 @@
 #include "media_plugin_loader.h"
 
 #include "media_plugin.h"
+#include "plugin_interface.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
-#include <QPluginLoader>
 
 #include <cstdio>
 
@@ -41,17 +41,10 @@ MediaPlugin *MediaPluginLoader::plugin() {
 QString MediaPluginLoader::load() {
     if (m_plugin || !m_loadError.isEmpty())
         return m_loadError;
-    // The library stays loaded for the rest of the process: what the plug-in makes runs its code.
-    QPluginLoader loader(m_pluginFile);
-    QObject *instance = loader.instance();
-    m_plugin = qobject_cast<MediaPlugin *>(instance);
-    if (!m_plugin) {
-        m_loadError = instance ? QStringLiteral("%1 is not the media plug-in").arg(m_pluginFile)
-                               : loader.errorString();
-        if (m_loadError.isEmpty())
-            m_loadError = QStringLiteral("%1 gave no media plug-in").arg(m_pluginFile);
+    m_plugin =
+        loadPluginInterface<MediaPlugin>(m_pluginFile, QStringLiteral("media"), &m_loadError);
+    if (!m_plugin)
         qCWarning(lcMedia).noquote() << "Media plug-in not loaded:" << m_loadError;
-    }
     return m_loadError;
 }
 

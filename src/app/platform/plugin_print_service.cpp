@@ -1,12 +1,12 @@
 #include "plugin_print_service.h"
 
 #include "entities/failure.h"
+#include "plugin_interface.h"
 #include "print_service_plugin.h"
 #include "services/logging.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QPluginLoader>
 
 #ifndef TALLIVO_PLUGIN_DIR_FROM_PROGRAM
 #error "TALLIVO_PLUGIN_DIR_FROM_PROGRAM names the plug-in folder relative to the program"
@@ -27,17 +27,13 @@ QString PluginPrintService::installedPluginFile() {
 QString PluginPrintService::load() {
     if (m_service || !m_loadError.isEmpty())
         return m_loadError;
-    // The loader stays loaded for the rest of the process: the service's code lives in it.
-    QPluginLoader loader(m_pluginFile);
-    QObject *instance = loader.instance();
-    auto *plugin = qobject_cast<PrintServicePlugin *>(instance);
-    if (plugin)
+    QString error;
+    if (auto *plugin =
+            loadPluginInterface<PrintServicePlugin>(m_pluginFile, QStringLiteral("print"), &error))
         m_service = plugin->createPrintService();
     if (!m_service) {
-        m_loadError = instance ? QStringLiteral("%1 is not the print plug-in").arg(m_pluginFile)
-                               : loader.errorString();
-        if (m_loadError.isEmpty())
-            m_loadError = QStringLiteral("%1 gave no print service").arg(m_pluginFile);
+        m_loadError =
+            error.isEmpty() ? QStringLiteral("%1 gave no print service").arg(m_pluginFile) : error;
         qCWarning(lcPrint).noquote() << "Print plug-in not loaded:" << m_loadError;
     }
     return m_loadError;
