@@ -56,6 +56,7 @@ QList<Event> readEventListing(const HttpResponse &response);
 // failure the reader threw, back on its own thread once the worker is done. A caller that has
 // gone away meanwhile must check for that after the wait, as after any other.
 QCoro::Task<QList<Guest>> readGuestListingOnWorker(HttpResponse response);
+QCoro::Task<QList<Event>> readEventListingOnWorker(HttpResponse response);
 
 // Sends the request and reads its answer as a guest listing on a worker while the body arrives,
 // so that the records are ready soon after its last byte and the whole body is never held. Only
@@ -67,6 +68,5 @@ QCoro::Task<QList<Guest>> sendForGuestListing(HttpClient &http, HttpRequest requ
 // Listings being read while they arrive, for tests: each worker ends when its body is complete,
 // cut short or abandoned.
 int listingDownloadsInProgress();
-QCoro::Task<QList<Event>> readEventListingOnWorker(HttpResponse response);
 
 } // namespace tallivo
