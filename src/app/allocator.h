@@ -1,5 +1,9 @@
 #pragma once
 
+// Any C library header defines the macros that tell which C library this is; <malloc.h> and the
+// call below are glibc's.
+#include <cstdlib>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif

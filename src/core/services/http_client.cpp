@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QPromise>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QStringDecoder>
@@ -226,6 +227,21 @@ void appendFormComponent(QByteArray &out, const QString &text) {
     }
 }
 
+// Systems list their roots both one per file and in one bundle; every copy would be kept parsed
+// for as long as the program runs.
+QList<QSslCertificate> withoutRepeats(const QList<QSslCertificate> &certificates) {
+    QList<QSslCertificate> unique;
+    QSet<QSslCertificate> seen;
+    unique.reserve(certificates.size());
+    for (const QSslCertificate &certificate : certificates) {
+        if (!seen.contains(certificate)) {
+            seen.insert(certificate);
+            unique.append(certificate);
+        }
+    }
+    return unique;
+}
+
 // Adding certificates switches off the on-demand loading of the system's roots, so they are listed
 // explicitly to keep trusting them. Reading them all takes a noticeable part of a start, so it is
 // done once per process, on a worker, and only once the window is up or a request needs it. The
@@ -236,7 +252,7 @@ QFuture<QList<QSslCertificate>> systemRoots() {
         promise->start();
         QFuture<QList<QSslCertificate>> future = promise->future();
         QThreadPool::globalInstance()->start([promise] {
-            promise->addResult(QSslConfiguration::systemCaCertificates());
+            promise->addResult(withoutRepeats(QSslConfiguration::systemCaCertificates()));
             promise->finish();
         });
         return future;
