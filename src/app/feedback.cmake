@@ -3,7 +3,7 @@
 # media plug-in makes (media.cmake).
 target_sources(tallivo-app PRIVATE
     feedback/result_feedback.h feedback/result_feedback.cpp)
-qt_target_qml_sources(tallivo-app QML_FILES feedback/ResultTint.qml)
+qt_target_qml_sources(tallivo-app QML_FILES feedback/ResultTint.qml feedback/ResultIcon.qml)
 qt_add_resources(tallivo-app "tallivo_sounds" PREFIX "/sounds" BASE feedback/sounds FILES
     feedback/sounds/result_success.wav
     feedback/sounds/result_failure.wav)

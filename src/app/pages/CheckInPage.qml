@@ -265,11 +265,10 @@ Item {
                 width: parent.width
                 spacing: 16
 
-                IconImage {
+                ResultIcon {
+                    objectName: "successIcon"
                     x: Math.round((parent.width - width) / 2) // whole pixels, as a layout places them
-                    source: "qrc:/icons/check_circle_round.svg"
-                    sourceSize.height: 200
-                    sourceSize.width: 200
+                    iconSource: "qrc:/icons/check_circle_round.svg"
                     color: root.green
                     Accessible.role: Accessible.Graphic
                     Accessible.name: "Erfolg"
@@ -296,11 +295,10 @@ Item {
                 width: parent.width
                 spacing: 0
 
-                IconImage {
+                ResultIcon {
+                    objectName: "failureIcon"
                     x: Math.round((parent.width - width) / 2) // whole pixels, as a layout places them
-                    source: "qrc:/icons/cancel_round.svg"
-                    sourceSize.height: 200
-                    sourceSize.width: 200
+                    iconSource: "qrc:/icons/cancel_round.svg"
                     color: root.red
                     Accessible.role: Accessible.Graphic
                     Accessible.name: "Fehler"

@@ -146,11 +146,9 @@ Item {
                             width: parent.width
                             spacing: 16
 
-                            IconImage {
+                            ResultIcon {
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                source: "qrc:/icons/cancel_round.svg"
-                                sourceSize.width: 200
-                                sourceSize.height: 200
+                                iconSource: "qrc:/icons/cancel_round.svg"
                                 color: root.red
                                 Accessible.role: Accessible.Graphic
                                 Accessible.name: "Fehler"
@@ -188,11 +186,9 @@ Item {
                             width: parent.width
                             spacing: 16
 
-                            IconImage {
+                            ResultIcon {
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                source: "qrc:/icons/check_circle_round.svg"
-                                sourceSize.width: 200
-                                sourceSize.height: 200
+                                iconSource: "qrc:/icons/check_circle_round.svg"
                                 color: root.green
                                 Accessible.role: Accessible.Graphic
                                 Accessible.name: "Erfolg"

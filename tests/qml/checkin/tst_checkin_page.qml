@@ -143,10 +143,16 @@ Item {
         function test_failureViewHidesTheFieldAndIgnoresSubmits() {
             const page = makePage()
             tryVerify(() => scanField(page).fieldFocused)
+            // The result icons are read at their first showing, and kept.
+            compare(item(page, "failureIcon").status, Image.Null)
+            compare(item(page, "successIcon").status, Image.Null)
             typeText("kein Ticket")
             keyClick(Qt.Key_Return)
 
             tryVerify(() => item(page, "failureView").visible)
+            compare(item(page, "failureIcon").status, Image.Ready)
+            compare(item(page, "failureIcon").width, 200)
+            compare(item(page, "successIcon").status, Image.Null)
             compare(item(page, "errorMessageLabel").text,
                     "Kein gültiges Ticket gefunden: Exception: Ungültige Eingabe")
             compare(scanField(page).opacity, 0)
@@ -162,6 +168,7 @@ Item {
 
             press(page, "nextGuestButton")
             verify(!item(page, "failureView").visible)
+            compare(item(page, "failureIcon").status, Image.Ready)
             compare(scanField(page).opacity, 1)
             compare(scanField(page).text, "")
             verify(scanField(page).fieldFocused)
