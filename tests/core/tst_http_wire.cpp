@@ -13,12 +13,17 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 
 using namespace tallivo;
 using demo::DemoServer;
+using demo::DemoServerOptions;
 using demo::RecordedRequest;
 
 namespace {
@@ -54,7 +59,8 @@ private slots:
     void init();
     void cleanup();
 
-    // First: only the first client of the process waits for the system's roots.
+    void extraCasFirstThenSystemRoots();
+    void trustedByNeither();
     void clientGoneWhileRootsLoad();
     void extraCaFromLoader_data();
     void extraCaFromLoader();
@@ -89,12 +95,21 @@ private:
     QString issueAccessToken();
 
     DemoServer m_server;
+    // A server whose certificate comes from a CA of its own.
+    QTemporaryDir m_otherCertificates;
+    std::unique_ptr<DemoServer> m_other;
     std::unique_ptr<HttpClient> m_http;
     std::unique_ptr<TestStore> m_store;
 };
 
 void TestHttpWire::initTestCase() {
     QVERIFY(m_server.start());
+    QVERIFY(m_otherCertificates.isValid());
+    DemoServerOptions otherOptions;
+    otherOptions.certificateDir = m_otherCertificates.path();
+    m_other = std::make_unique<DemoServer>(otherOptions);
+    QVERIFY(m_other->start());
+    QVERIFY(caOf(*m_other) != caOf(m_server));
     QCOMPARE(m_server.options().clientId.toUtf8(), clientId);
     QCOMPARE(m_server.options().clientSecret.toUtf8(), clientSecret);
     QVERIFY(!caOf(m_server).isEmpty());
@@ -137,15 +152,68 @@ QString TestHttpWire::issueAccessToken() {
     return access;
 }
 
-// The system's roots are read on a worker while the first client starts; a client that goes away
-// meanwhile fails its request, sends nothing and leaves nothing behind that touches it.
+// With extra CAs, a server is first met trusting them alone; one they do not vouch for is asked
+// again with the system's roots as well, which are read once. The refused handshake carried
+// nothing: the body goes out once.
+void TestHttpWire::extraCasFirstThenSystemRoots() {
+    std::atomic<int> reads = 0;
+    HttpClient http(caOf(m_server));
+    http.setSystemRootsSource([&reads, roots = caOf(*m_other)] {
+        ++reads;
+        return roots;
+    });
+    const auto send = [&http](const DemoServer &server, const QByteArray &method,
+                              std::optional<QByteArray> body = {}) {
+        return awaitTask(
+            http.send({method,
+                       server.baseUrl().resolved(QUrl(QStringLiteral("apiExtern/events"))),
+                       {},
+                       body}));
+    };
+    m_other->clearRequests();
+
+    send(m_server, "GET");
+    QCOMPARE(reads.load(), 0);
+    send(*m_other, "POST", QByteArray("{\"once\":true}"));
+    QCOMPARE(reads.load(), 1);
+    QCOMPARE(m_other->requests().size(), 1);
+    QCOMPARE(m_other->requests().constFirst().body, QByteArray("{\"once\":true}"));
+    send(*m_other, "GET");
+    send(m_server, "GET");
+    QCOMPARE(reads.load(), 1);
+    QCOMPARE(m_other->requests().size(), 2);
+    QCOMPARE(m_server.requests().size(), 2);
+}
+
+// A server that neither the extra CAs nor the system's roots vouch for gets nothing.
+void TestHttpWire::trustedByNeither() {
+    HttpClient http(caOf(*m_other));
+    http.setSystemRootsSource([] { return QList<QSslCertificate>(); });
+    HttpRequest request{
+        "POST", m_server.baseUrl().resolved(QUrl(QStringLiteral("apiExtern/events"))), {}, "{}"};
+    QVERIFY_THROWS_EXCEPTION(TlsFailure, awaitTask(http.send(request)));
+    QVERIFY_THROWS_EXCEPTION(TlsFailure, awaitTask(http.send(request)));
+    QCOMPARE(m_server.requests().size(), 0);
+}
+
+// A client that goes away while the system's roots are read fails its request, sends nothing and
+// leaves nothing behind that touches it.
 void TestHttpWire::clientGoneWhileRootsLoad() {
+    auto reading = std::make_shared<std::atomic<bool>>(false);
+    auto http = std::make_unique<HttpClient>(caOf(*m_other));
+    http->setSystemRootsSource([reading, roots = caOf(m_server)] {
+        *reading = true;
+        QThread::msleep(300);
+        return roots;
+    });
     HttpRequest request{
         "GET", m_server.baseUrl().resolved(QUrl(QStringLiteral("apiExtern/events"))), {}, {}};
-    QCoro::Task<HttpResponse> pending = m_http->send(request);
-    m_http.reset();
+    QCoro::Task<HttpResponse> pending = http->send(request);
+    QTRY_VERIFY(reading->load());
+    http.reset();
     QVERIFY_THROWS_EXCEPTION(TransportFailure, awaitTask(std::move(pending)));
     QCOMPARE(m_server.requests().size(), 0);
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 // The program hands the client a loader for its extra CAs, run on a worker before the first

@@ -242,22 +242,38 @@ QList<QSslCertificate> withoutRepeats(const QList<QSslCertificate> &certificates
     return unique;
 }
 
-// Adding certificates switches off the on-demand loading of the system's roots, so they are listed
-// explicitly to keep trusting them. Reading them all takes a noticeable part of a start, so it is
-// done once per process, on a worker, and only once the window is up or a request needs it. The
-// worker holds nothing but the promise, so a client may go away at any time.
+// Runs load on a worker; the worker holds nothing but the promise, so that whoever waits for the
+// result may go away at any time.
+QFuture<QList<QSslCertificate>> loadOnWorker(std::function<QList<QSslCertificate>()> load) {
+    auto promise = std::make_shared<QPromise<QList<QSslCertificate>>>();
+    promise->start();
+    QFuture<QList<QSslCertificate>> future = promise->future();
+    QThreadPool::globalInstance()->start([promise, load = std::move(load)] {
+        QList<QSslCertificate> certificates;
+        try {
+            certificates = load();
+        } catch (const std::exception &error) {
+            qCWarning(lcHttp) << "CA certificates not read:" << error.what();
+        }
+        promise->addResult(certificates);
+        promise->finish();
+    });
+    return future;
+}
+
+// Listing certificates switches off the on-demand lookup of the system's roots, so that trusting
+// them beside extra CAs means reading and keeping all of them. That is done once per process, on
+// a worker, and only when a server that the extra CAs do not vouch for is met.
 QFuture<QList<QSslCertificate>> systemRoots() {
-    static const QFuture<QList<QSslCertificate>> roots = [] {
-        auto promise = std::make_shared<QPromise<QList<QSslCertificate>>>();
-        promise->start();
-        QFuture<QList<QSslCertificate>> future = promise->future();
-        QThreadPool::globalInstance()->start([promise] {
-            promise->addResult(withoutRepeats(QSslConfiguration::systemCaCertificates()));
-            promise->finish();
-        });
-        return future;
-    }();
+    static const QFuture<QList<QSslCertificate>> roots =
+        loadOnWorker([] { return withoutRepeats(QSslConfiguration::systemCaCertificates()); });
     return roots;
+}
+
+// Where a server is reached: the client keeps per origin which trust it needs.
+QString originOf(const QUrl &url) {
+    return url.scheme() + QLatin1String("://") + url.host() + QLatin1Char(':') +
+           QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
 }
 
 // Loads the TLS backend (a plugin, the TLS libraries and their initialisation) on a worker, once
@@ -308,34 +324,43 @@ QString HttpResponse::text() const {
     return QString::fromLatin1(body);
 }
 
+// Where extra CAs are configured, a server is first met trusting them alone: listing any CA stops
+// the TLS library from looking the system's roots up on demand, and reading all of those roots
+// costs time and more than a megabyte for as long as the program runs. A server that the extra
+// CAs do not vouch for fails that handshake before anything of the request is sent; its origin
+// then moves to the extra CAs plus the system's roots, which are read once, and the request goes
+// out there. Every connection verifies in full, and what is trusted is the union of the two.
 struct HttpClient::Private {
     QNetworkAccessManager manager;
     QList<QSslCertificate> extraCaCertificates;
     std::function<QList<QSslCertificate>()> extraCaLoader;
     std::optional<QFuture<QList<QSslCertificate>>> loadedExtraCaCertificates;
-    // Made for the first request: a TLS configuration loads the TLS backend, and with extra CAs
-    // needs the system's roots, none of which the window needs to come up.
+    std::function<QList<QSslCertificate>()> systemRootsSource;
+    std::optional<QFuture<QList<QSslCertificate>>> loadedOwnRoots;
+    // Made for the first request, as a TLS configuration loads the TLS backend, which the window
+    // does not need to come up: the extra CAs alone, or the system's roots where there are none.
     std::optional<QSslConfiguration> ssl;
+    bool sslHasExtraCaOnly = false;
+    // The extra CAs plus the system's roots, made when the first origin needs them. Used on a
+    // manager of its own: a manager keeps one TLS set-up per origin, that of its first request.
+    std::optional<QSslConfiguration> sslWithSystemRoots;
+    std::unique_ptr<QNetworkAccessManager> managerWithSystemRoots;
+    QSet<QString> originsNeedingSystemRoots;
 
     bool hasExtraCa() const { return !extraCaCertificates.isEmpty() || extraCaLoader; }
 
     QFuture<QList<QSslCertificate>> loadExtraCaCertificates() {
-        if (!loadedExtraCaCertificates) {
-            auto promise = std::make_shared<QPromise<QList<QSslCertificate>>>();
-            promise->start();
-            loadedExtraCaCertificates = promise->future();
-            QThreadPool::globalInstance()->start([promise, loader = extraCaLoader] {
-                QList<QSslCertificate> certificates;
-                try {
-                    certificates = loader();
-                } catch (const std::exception &error) {
-                    qCWarning(lcHttp) << "Extra CA certificates not read:" << error.what();
-                }
-                promise->addResult(certificates);
-                promise->finish();
-            });
-        }
+        if (!loadedExtraCaCertificates)
+            loadedExtraCaCertificates = loadOnWorker(extraCaLoader);
         return *loadedExtraCaCertificates;
+    }
+
+    QFuture<QList<QSslCertificate>> roots() {
+        if (!systemRootsSource)
+            return systemRoots();
+        if (!loadedOwnRoots)
+            loadedOwnRoots = loadOnWorker(systemRootsSource);
+        return *loadedOwnRoots;
     }
 };
 
@@ -357,14 +382,14 @@ QNetworkAccessManager *HttpClient::networkAccessManager() const {
     return &d->manager;
 }
 
+void HttpClient::setSystemRootsSource(std::function<QList<QSslCertificate>()> source) {
+    d->systemRootsSource = std::move(source);
+}
+
 void HttpClient::prepareInBackground() {
     if (d->ssl)
         return;
-    if (!d->hasExtraCa()) {
-        loadTlsBackendInBackground();
-        return;
-    }
-    systemRoots();
+    loadTlsBackendInBackground();
     if (d->extraCaLoader)
         d->loadExtraCaCertificates();
 }
@@ -374,31 +399,62 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::shared_ptr<BodySink> sink) {
+    QPointer<HttpClient> self(this);
     if (!d->ssl) {
-        QList<QSslCertificate> roots;
         QList<QSslCertificate> extra = d->extraCaCertificates;
-        if (d->hasExtraCa()) {
-            QPointer<HttpClient> self(this);
-            roots = co_await systemRoots();
+        if (d->extraCaLoader) {
+            extra += co_await d->loadExtraCaCertificates();
             if (!self)
                 throw TransportFailure(QStringLiteral("The request was abandoned"));
-            if (d->extraCaLoader) {
-                extra += co_await d->loadExtraCaCertificates();
-                if (!self)
-                    throw TransportFailure(QStringLiteral("The request was abandoned"));
-            }
         }
         // Another request may have made the configuration while this one waited.
         if (!d->ssl) {
             QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-            if (d->hasExtraCa())
-                ssl.setCaCertificates(roots + extra);
+            if (!extra.isEmpty()) {
+                ssl.setCaCertificates(extra);
+                d->extraCaCertificates = extra;
+                d->sslHasExtraCaOnly = true;
+            }
             d->ssl = std::move(ssl);
         }
     }
-    QPointer<HttpClient> self(this);
     for (int redirects = 0;; ++redirects) {
-        HttpResponse response = co_await exchange(d->manager, *d->ssl, request, sink);
+        const QString origin = originOf(request.url);
+        bool withSystemRoots =
+            d->sslHasExtraCaOnly && d->originsNeedingSystemRoots.contains(origin);
+        bool refused = false;
+        HttpResponse response;
+        if (!withSystemRoots) {
+            try {
+                response = co_await exchange(d->manager, *d->ssl, request, sink);
+            } catch (const TlsFailure &) {
+                // Nothing was sent: the same request may go out once more.
+                if (!self || !d->sslHasExtraCaOnly)
+                    throw;
+                refused = true;
+            }
+            if (refused) {
+                qCDebug(lcHttp).noquote()
+                    << "Not vouched for by the extra CAs; trying the system's roots as well";
+                d->originsNeedingSystemRoots.insert(origin);
+                withSystemRoots = true;
+            }
+        }
+        if (withSystemRoots) {
+            if (!d->sslWithSystemRoots) {
+                const QList<QSslCertificate> roots = co_await d->roots();
+                if (!self)
+                    throw TransportFailure(QStringLiteral("The request was abandoned"));
+                if (!d->sslWithSystemRoots) {
+                    QSslConfiguration ssl = *d->ssl;
+                    ssl.setCaCertificates(roots + d->extraCaCertificates);
+                    d->sslWithSystemRoots = std::move(ssl);
+                    d->managerWithSystemRoots = std::make_unique<QNetworkAccessManager>();
+                }
+            }
+            response = co_await exchange(*d->managerWithSystemRoots, *d->sslWithSystemRoots,
+                                         request, sink);
+        }
         const QByteArray location = response.headers.value("location");
         if (!isRedirect(response.statusCode) || location.isEmpty())
             co_return response;

@@ -55,14 +55,16 @@ public:
 };
 
 // The process-wide HTTP client over one QNetworkAccessManager: TLS always verified (system CAs plus
-// the configured extra CAs), at most 5 redirects, no time-out, nothing retried or sent twice.
+// the configured extra CAs), at most 5 redirects, no time-out, nothing sent twice. The one repeat
+// is internal: a server first met trusting the extra CAs alone, which they do not vouch for, is
+// asked again with the system's roots as well; its refused handshake carried nothing.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
     explicit HttpClient(QList<QSslCertificate> extraCaCertificates = {}, QObject *parent = nullptr);
-    // The extra CAs come from the loader, run on a worker together with the reading of the system's
-    // roots, so that parsing them loads no TLS library before the window is up. A loader that
-    // throws leaves the system's roots alone trusted; an empty one means no extra CA.
+    // The extra CAs come from the loader, run on a worker, so that parsing them loads no TLS
+    // library before the window is up. A loader that throws leaves the system's roots alone
+    // trusted; an empty one means no extra CA.
     explicit HttpClient(std::function<QList<QSslCertificate>()> extraCaLoader,
                         QObject *parent = nullptr);
     ~HttpClient() override;
@@ -79,9 +81,13 @@ public:
     QCoro::Task<HttpResponse> send(HttpRequest request, std::shared_ptr<BodySink> sink);
 
     // Gets the TLS set-up that the first request needs ready on a worker (the backend, and the
-    // system's roots where extra CAs are configured). Optional: a request does whatever is still
-    // missing. Meant for once the window is shown.
+    // extra CAs from their loader). Optional: a request does whatever is still missing. Meant for
+    // once the window is shown.
     void prepareInBackground();
+
+    // Where the system's roots are read from when a server needs them beside the extra CAs; the
+    // system's own store unless set. For tests, which cannot add to that store.
+    void setSystemRootsSource(std::function<QList<QSslCertificate>()> source);
 
     QNetworkAccessManager *networkAccessManager() const;
 
