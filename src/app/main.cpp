@@ -79,7 +79,7 @@ void exitAfterFirstFrame(QQmlApplicationEngine &engine) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    tallivo::limitAllocatorArenas();
+    tallivo::tuneAllocator();
     QApplication::setOrganizationName(QStringLiteral("tallivo"));
     QApplication::setApplicationName(QStringLiteral("tallivo-scanner"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tallivo Scanner"));

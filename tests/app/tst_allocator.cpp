@@ -1,5 +1,6 @@
-// The allocator limit main() sets first thing: threads that allocate at the same time share at
-// most two arenas, so that what one of them frees can be reused by the others.
+// The allocator set-up main() makes first thing: threads that allocate at the same time share at
+// most two arenas, so that what one of them frees can be reused by the others; large blocks are
+// mapped on their own and given back when freed.
 #include "allocator.h"
 
 #include <QTest>
@@ -21,7 +22,7 @@ private slots:
 #if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
         QSKIP("glibc's own allocator only");
 #else
-        tallivo::limitAllocatorArenas();
+        tallivo::tuneAllocator();
         // Each thread holds its blocks until all have allocated, so none can hand its arena on.
         constexpr int threads = 6;
         std::barrier allAllocated(threads);
@@ -48,6 +49,24 @@ private slots:
         const QByteArray xml(report, qsizetype(size));
         std::free(report);
         QVERIFY2(xml.count("<heap nr=") <= 2, xml.constData());
+#endif
+    }
+
+    // A large block freed is given back, and the next one is mapped on its own again instead of
+    // being carved out of the heap.
+    void largeBlocksStayMapped() {
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+        QSKIP("glibc's own allocator only");
+#else
+        tallivo::tuneAllocator();
+        const int mappedBefore = mallinfo2().hblks;
+        for (int round = 0; round < 2; ++round) {
+            void *block = std::malloc(4 * 1024 * 1024);
+            QVERIFY(block);
+            QCOMPARE(int(mallinfo2().hblks), mappedBefore + 1);
+            std::free(block);
+            QCOMPARE(int(mallinfo2().hblks), mappedBefore);
+        }
 #endif
     }
 };
