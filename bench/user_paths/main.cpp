@@ -8,6 +8,7 @@
 //   bench_user_paths start [runs]                   exec to the login screen's first frame, VmHWM
 //   bench_user_paths held [runs] [registrations]    memory of the window alone, before/after a
 //   search
+#include "allocator.h"
 #include "app_window.h"
 #include "user_paths.h"
 
@@ -50,6 +51,7 @@ int main(int argc, char **argv) {
         return tallivo::bench::runColdStart(argument(argc, argv, 2, 10));
     }
     // The window paths run offscreen unless told otherwise, in a process set up like the program.
+    tallivo::tuneAllocator();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Offscreen, a frame follows a request after the platform's idle time (5 ms by default).
