@@ -8,6 +8,10 @@
 //   parent: bench_user_paths held [runs] [registrations]
 //   server: bench_user_paths held-serve <seed file> <event id>
 //   window: bench_user_paths held-window   (reads "signin <server line>", "search", "quit")
+//
+// To see what the window holds: TALLIVO_BENCH_WRAP="heaptrack -o <file>" starts each window under
+// that command, and the window ends without tearing down; TALLIVO_BENCH_SIGNED_IN_ONLY=1 ends the
+// run signed in, before the search.
 #include "allocator.h"
 #include "app_context.h"
 #include "app_window.h"
@@ -15,8 +19,8 @@
 #include "demo_server.h"
 #include "first_frame_probe.h"
 #include "guest_results_model.h"
-#include "platform/desktop_print_service.h"
 #include "platform/desktop_url_opener.h"
+#include "platform/plugin_print_service.h"
 #include "search_page_state.h"
 #include "search_screen.h"
 #include "services/app_config.h"
@@ -83,7 +87,8 @@ private:
     AppConfig m_config;
     std::unique_ptr<HttpClient> m_http;
     std::unique_ptr<LocalStore> m_store;
-    DesktopPrintService m_printService;
+    // As main() has it: the print plug-in and its libraries load at the first print.
+    PluginPrintService m_printService;
     DesktopUrlOpener m_urlOpener;
     std::unique_ptr<AppContext> m_context;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
@@ -201,6 +206,11 @@ int driveWindowFromInput() {
             line += " TrimmedAnon=" + QByteArray::number(memoryOf().anonymousKb);
             answer(line);
         } else if (command == "quit") {
+            // Under a tool, end without tearing down, so that it sees what the window held.
+            if (qEnvironmentVariableIsSet("TALLIVO_BENCH_WRAP")) {
+                std::fflush(stdout);
+                _exit(0);
+            }
             return 0;
         } else {
             return 2;
@@ -268,12 +278,23 @@ bool heldRun(const QString &seedFile, const QString &eventId, int registrations,
         return false;
     }
     Child window;
-    if (!window.start(self, {QStringLiteral("held-window")}))
+    QStringList command =
+        qEnvironmentVariable("TALLIVO_BENCH_WRAP").split(u' ', Qt::SkipEmptyParts);
+    command << self << QStringLiteral("held-window");
+    if (!window.start(command.takeFirst(), command))
         return false;
     window.send("signin " + where + ' ' + QByteArray::number(registrations));
-    const QByteArray signedIn = window.readLine();
+    // A tool around the window may say things of its own first.
+    QByteArray signedIn = window.readLine();
+    while (!signedIn.isEmpty() && !signedIn.startsWith("signed-in "))
+        signedIn = window.readLine();
     if (!signedIn.startsWith("signed-in ")) {
         std::fprintf(stderr, "the window did not sign in\n");
+        return false;
+    }
+    if (qEnvironmentVariableIsSet("TALLIVO_BENCH_SIGNED_IN_ONLY")) {
+        window.send("quit");
+        std::fprintf(stderr, "stopped signed in, as asked\n");
         return false;
     }
     window.send("search");
@@ -377,7 +398,7 @@ int runHeld(int argc, char **argv) {
         return runHeldServer(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     if (mode == "held-window") {
-        limitAllocatorArenas(); // as main() does
+        tuneAllocator(); // as main() does
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication::setOrganizationName(QStringLiteral("tallivo"));
