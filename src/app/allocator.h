@@ -10,17 +10,23 @@
 
 namespace tallivo {
 
-// Call first thing in main().
-// - Each thread that allocates (network, answer reading, QML loading) would otherwise get an arena
-//   of its own, and what a large answer freed stays spread over them instead of being reused.
-// - Blocks from 128 KiB up (pieces of an answer, a list while it grows) are mapped on their own
-//   and given back when freed. By default glibc raises that limit to the largest such block freed
-//   so far, after which those blocks come from the heap and leave holes between the records that
-//   a long list keeps.
+// Call first thing in main(). Blocks from 128 KiB up (pieces of an answer, a list while it
+// grows) are mapped on their own and given back when freed. By default glibc raises that limit to
+// the largest such block freed so far, after which those blocks come from the heap and leave holes
+// between the records that a long list keeps.
 inline void tuneAllocator() {
 #ifdef __GLIBC__
-    mallopt(M_ARENA_MAX, 2);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
+// Call once the window is up. Each thread that allocates (network, answer reading) would otherwise
+// get an arena of its own, and what a large answer freed stays spread over them instead of being
+// reused; from here on new threads share the arenas there are. Not earlier: the threads that build
+// the window allocate side by side, and sharing an arena's lock with them makes the start slower.
+inline void limitAllocatorArenas() {
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 2);
 #endif
 }
 

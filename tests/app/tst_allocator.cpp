@@ -22,7 +22,7 @@ private slots:
 #if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
         QSKIP("glibc's own allocator only");
 #else
-        tallivo::tuneAllocator();
+        tallivo::limitAllocatorArenas();
         // Each thread holds its blocks until all have allocated, so none can hand its arena on.
         constexpr int threads = 6;
         std::barrier allAllocated(threads);
