@@ -137,10 +137,8 @@ bool HeldWindow::signIn(const QList<QByteArray> &server) {
     m_frames = new FrameClock(m_window);
     m_window->requestActivate();
     const bool firstFrame = waitUntil([this] { return m_frames->frames() > 0; });
-    if (firstFrame) { // as main() does after the first frame
-        limitAllocatorArenas();
-        m_http->prepareInBackground();
-    }
+    if (firstFrame)
+        m_http->prepareInBackground(); // as main() does after the first frame
     // The menu is up with the CHECKIN tab, and the SEARCH tab's own first search has its (empty)
     // answer, whether or not that tab has been shown.
     const bool ready =

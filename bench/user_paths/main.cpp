@@ -51,9 +51,7 @@ int main(int argc, char **argv) {
         return tallivo::bench::runColdStart(argument(argc, argv, 2, 10));
     }
     // The window paths run offscreen unless told otherwise, in a process set up like the program.
-    // The allocator as main() leaves it once the window is up.
-    tallivo::tuneAllocator();
-    tallivo::limitAllocatorArenas();
+    tallivo::tuneAllocator(); // as main() does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Offscreen, a frame follows a request after the platform's idle time (5 ms by default).

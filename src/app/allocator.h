@@ -20,14 +20,4 @@ inline void tuneAllocator() {
 #endif
 }
 
-// Call once the window is up. Each thread that allocates (network, answer reading) would otherwise
-// get an arena of its own, and what a large answer freed stays spread over them instead of being
-// reused; from here on new threads share the arenas there are. Not earlier: the threads that build
-// the window allocate side by side, and sharing an arena's lock with them makes the start slower.
-inline void limitAllocatorArenas() {
-#ifdef __GLIBC__
-    mallopt(M_ARENA_MAX, 2);
-#endif
-}
-
 } // namespace tallivo

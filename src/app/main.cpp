@@ -144,7 +144,6 @@ int main(int argc, char *argv[]) {
     const auto afterFirstFrame = [&http, credentials, done = std::make_shared<bool>(false)] {
         if (std::exchange(*done, true))
             return;
-        tallivo::limitAllocatorArenas();
         credentials->release();
         http.prepareInBackground();
     };
