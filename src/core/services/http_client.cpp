@@ -338,16 +338,14 @@ struct HttpClient::Private {
     std::function<QList<QSslCertificate>()> systemRootsSource;
     std::optional<QFuture<QList<QSslCertificate>>> loadedOwnRoots;
     // Made for the first request, as a TLS configuration loads the TLS backend, which the window
-    // does not need to come up: the extra CAs alone, or the system's roots where there are none.
+    // does not need to come up: the extra CAs alone (extraCaCertificates holds them by then), or
+    // the system's roots where there are none.
     std::optional<QSslConfiguration> ssl;
-    bool sslHasExtraCaOnly = false;
     // The extra CAs plus the system's roots, made when the first origin needs them. Used on a
     // manager of its own: a manager keeps one TLS set-up per origin, that of its first request.
     std::optional<QSslConfiguration> sslWithSystemRoots;
     std::unique_ptr<QNetworkAccessManager> managerWithSystemRoots;
     QSet<QString> originsNeedingSystemRoots;
-
-    bool hasExtraCa() const { return !extraCaCertificates.isEmpty() || extraCaLoader; }
 
     QFuture<QList<QSslCertificate>> loadExtraCaCertificates() {
         if (!loadedExtraCaCertificates)
@@ -413,15 +411,14 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::shared_ptr<
             if (!extra.isEmpty()) {
                 ssl.setCaCertificates(extra);
                 d->extraCaCertificates = extra;
-                d->sslHasExtraCaOnly = true;
             }
             d->ssl = std::move(ssl);
         }
     }
     for (int redirects = 0;; ++redirects) {
         const QString origin = originOf(request.url);
-        bool withSystemRoots =
-            d->sslHasExtraCaOnly && d->originsNeedingSystemRoots.contains(origin);
+        const bool extraCaOnly = !d->extraCaCertificates.isEmpty();
+        bool withSystemRoots = extraCaOnly && d->originsNeedingSystemRoots.contains(origin);
         bool refused = false;
         HttpResponse response;
         if (!withSystemRoots) {
@@ -429,7 +426,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::shared_ptr<
                 response = co_await exchange(d->manager, *d->ssl, request, sink);
             } catch (const TlsFailure &) {
                 // Nothing was sent: the same request may go out once more.
-                if (!self || !d->sslHasExtraCaOnly)
+                if (!self || !extraCaOnly)
                     throw;
                 refused = true;
             }
