@@ -55,12 +55,13 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Offscreen, a frame follows a request after the platform's idle time (5 ms by default).
-    // Scrolling and the frame gaps are paced like a 60 Hz display, so that a frame over 33 ms is
-    // a dropped one; the other paths get their frame as soon as they ask, so that the pacing does
-    // not decide which side of a few-millisecond comparison wins.
+    // Scrolling is paced like a 60 Hz display, so that a frame over 33 ms is a dropped one. The
+    // other paths get their frame as soon as they ask, so that the pacing does not decide which
+    // side of a few-millisecond comparison wins. So do the frame gaps: there the turning item's
+    // animation ticks every 16 ms, and an idle time on top of that halves the rate (32 frames a
+    // second with 16 ms), which puts every frame at the 33 ms line.
     if (qEnvironmentVariableIsEmpty("QT_QPA_UPDATE_IDLE_TIME"))
-        qputenv("QT_QPA_UPDATE_IDLE_TIME",
-                std::strcmp(mode, "scroll") == 0 || std::strcmp(mode, "gaps") == 0 ? "16" : "0");
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", std::strcmp(mode, "scroll") == 0 ? "16" : "0");
     QApplication::setOrganizationName(QStringLiteral("tallivo"));
     QApplication::setApplicationName(QStringLiteral("tallivo-scanner-bench"));
     QApplication app(argc, argv);

@@ -158,6 +158,11 @@ int runSearchFrameGaps(int runs, int registrations) {
                 registrations, runs, machineLoad().constData());
     Tally filled, emptied;
     QQuickWindow *window = screen.app().window();
+    // The pace with nothing else going on: about 60 frames a second.
+    FrameClock &frames = screen.app().frames();
+    const int framesBefore = frames.frames();
+    settle(1000);
+    std::printf("  idle, the item turning: %d frames in 1 s\n", frames.frames() - framesBefore);
     for (int i = 0; i < runs; ++i) {
         // All rows give way to none: the old records are let go.
         typeText(window, QStringLiteral("zzzz"));
