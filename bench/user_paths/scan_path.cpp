@@ -3,6 +3,11 @@
 // guest). Floor, in the same run: Enter in the floor window's field, a bare GET + POST of the same
 // endpoints on one kept-alive QNetworkAccessManager, and the frame that shows the answer.
 //
+// As in a queue at the door, every scan is another guest: the server holds as many copies of one
+// registration as the run scans, each with a ticket of its own. (One guest scanned again and
+// again would gather a stay in the attendance list at each check-in, and the answers would grow
+// with the run.)
+//
 // The demo server runs in a process of its own, as a real server is on another machine: its work
 // is not done on the window's thread, so what the window draws while a request is on its way costs
 // the scan no more than it would at a door. TALLIVO_BENCH_SERVER=inprocess serves from the
@@ -19,6 +24,8 @@
 #include "user_paths.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -28,6 +35,9 @@
 #include <QQuickWindow>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <ctime>
@@ -38,8 +48,56 @@ namespace tallivo::bench {
 
 namespace {
 
-const QString ticketCode = QStringLiteral("Q7XK2M9P");
-const QString ticketText = QStringLiteral("https://t.example/checkin/") + ticketCode;
+// The registration every scanned guest is a copy of: a main guest with one escort, a badge and
+// an internal note.
+const std::string templateTicket = "Q7XK2M9P";
+
+QString ticketCode(int guest) {
+    return QStringLiteral("SCAN%1").arg(guest);
+}
+
+QString ticketText(int guest) {
+    return QStringLiteral("https://t.example/checkin/") + ticketCode(guest);
+}
+
+// The bundled seed with `count` copies of the template registration, tickets SCAN0 upwards.
+QByteArray seedWithGuests(int count) {
+    using Json = nlohmann::ordered_json;
+    QFile bundled(QStringLiteral(":/tallivo-demo/seed.json"));
+    if (!bundled.open(QIODevice::ReadOnly))
+        return {};
+    Json seed = Json::parse(bundled.readAll().toStdString(), nullptr, false);
+    if (!seed.is_object())
+        return {};
+    Json &registrations = seed["produktiv"]["registrations"];
+    Json original;
+    for (const Json &registration : registrations) {
+        if (registration.value("ticketCode", std::string()) == templateTicket)
+            original = registration;
+    }
+    if (original.is_null())
+        return {};
+    for (int i = 0; i < count; ++i) {
+        Json copy = original;
+        copy["id"] = "reg-scan" + std::to_string(i);
+        copy["ticketCode"] = ticketCode(i).toStdString();
+        registrations.push_back(std::move(copy));
+    }
+    return QByteArray::fromStdString(seed.dump());
+}
+
+// Writes the seed into dir; the file's path, or empty with a message.
+QString writeSeed(const QTemporaryDir &dir, int guests) {
+    const QByteArray seed = seedWithGuests(guests);
+    const QString path = dir.filePath(QStringLiteral("seed.json"));
+    QFile file(path);
+    if (seed.isEmpty() || !dir.isValid() || !file.open(QIODevice::WriteOnly) ||
+        file.write(seed) != seed.size()) {
+        std::fprintf(stderr, "could not write the scan seed\n");
+        return {};
+    }
+    return path;
+}
 
 // For a profile: the span from start to end (nowMs() readings) on the kernel's monotonic clock.
 void printMark(const char *what, double startMs, double endMs, int frames) {
@@ -54,14 +112,15 @@ void printMark(const char *what, double startMs, double endMs, int frames) {
 }
 
 // Enter in the real window until the success view's first frame; -1 on failure.
-double scanThroughWindow(AppWindow &app, CheckInPageState *state) {
+double scanThroughWindow(AppWindow &app, CheckInPageState *state, int guest) {
     auto *field = qobject_cast<QQuickItem *>(app.find(QStringLiteral("scanField")));
     if (!activate(app.window(), field->property("field").value<QQuickItem *>())) {
         std::fprintf(stderr, "the scan field lost the focus\n");
         return -1;
     }
-    typeText(app.window(), ticketText);
-    if (!waitUntil([field] { return field->property("text").toString() == ticketText; })) {
+    const QString text = ticketText(guest);
+    typeText(app.window(), text);
+    if (!waitUntil([field, text] { return field->property("text").toString() == text; })) {
         std::fprintf(stderr, "the typed text did not arrive\n");
         return -1;
     }
@@ -96,17 +155,17 @@ double scanThroughWindow(AppWindow &app, CheckInPageState *state) {
 class BareCheckIn {
 public:
     BareCheckIn(AppWindow &app, const QString &caCertificateFile)
-        : m_base(app.fixture().config.prodBaseUrl + QStringLiteral("apiExtern/events/visitors/") +
-                 ticketCode)
+        : m_base(app.fixture().config.prodBaseUrl + QStringLiteral("apiExtern/events/visitors/"))
         , m_authorization("Bearer " + app.accessToken().toUtf8()) {
         m_ssl = QSslConfiguration::defaultConfiguration();
         m_ssl.addCaCertificates(QSslCertificate::fromPath(caCertificateFile, QSsl::Pem));
     }
 
-    void run(std::function<void(bool)> done) {
-        QNetworkReply *get = m_nam.get(request(QStringLiteral("/checkin"),
+    void run(int guest, std::function<void(bool)> done) {
+        const QString visitor = ticketCode(guest);
+        QNetworkReply *get = m_nam.get(request(visitor + QStringLiteral("/checkin"),
                                                "application/x-www-form-urlencoded; charset=utf-8"));
-        QObject::connect(get, &QNetworkReply::finished, get, [this, get, done] {
+        QObject::connect(get, &QNetworkReply::finished, get, [this, get, done, visitor] {
             get->deleteLater();
             const QJsonObject info = QJsonDocument::fromJson(get->readAll()).object();
             if (get->error() != QNetworkReply::NoError || info.isEmpty())
@@ -121,7 +180,8 @@ public:
                                     R"(],"checkoutGuests":[)" +
                                     (present ? mainGuest : QByteArray()) + "]}";
             QNetworkReply *post = m_nam.post(
-                request(QStringLiteral("/checkInOut"), "application/json; charset=utf-8"), body);
+                request(visitor + QStringLiteral("/checkInOut"), "application/json; charset=utf-8"),
+                body);
             QObject::connect(post, &QNetworkReply::finished, post, [post, done] {
                 post->deleteLater();
                 post->readAll();
@@ -146,7 +206,7 @@ private:
 };
 
 // Enter in the floor window, the bare requests, and the frame that shows their outcome.
-double scanThroughFloor(FloorWindow &floor, BareCheckIn &bare) {
+double scanThroughFloor(FloorWindow &floor, BareCheckIn &bare, int guest) {
     QQuickWindow *window = floor.window();
     auto *field = qobject_cast<QQuickItem *>(floor.find(QStringLiteral("floorField")));
     window->setProperty("result", QString());
@@ -155,8 +215,9 @@ double scanThroughFloor(FloorWindow &floor, BareCheckIn &bare) {
         std::fprintf(stderr, "the floor field has no focus\n");
         return -1;
     }
-    typeText(window, ticketText);
-    if (!waitUntil([field] { return field->property("text").toString() == ticketText; })) {
+    const QString text = ticketText(guest);
+    typeText(window, text);
+    if (!waitUntil([field, text] { return field->property("text").toString() == text; })) {
         std::fprintf(stderr, "the typed text did not arrive\n");
         return -1;
     }
@@ -169,8 +230,8 @@ double scanThroughFloor(FloorWindow &floor, BareCheckIn &bare) {
     };
     auto outcome = std::make_shared<Outcome>();
     FrameClock *frames = &floor.frames();
-    Relay relay(field, SIGNAL(accepted()), [&bare, outcome, window, frames] {
-        bare.run([outcome, window, frames](bool ok) {
+    Relay relay(field, SIGNAL(accepted()), [&bare, guest, outcome, window, frames] {
+        bare.run(guest, [outcome, window, frames](bool ok) {
             outcome->answered = true;
             outcome->ok = ok;
             window->setProperty("result", QStringLiteral("Erfolg!"));
@@ -192,10 +253,10 @@ double scanThroughFloor(FloorWindow &floor, BareCheckIn &bare) {
 }
 
 // The network part alone, for reference: how much of the floor is the wire.
-double bareRequestsAlone(BareCheckIn &bare) {
+double bareRequestsAlone(BareCheckIn &bare, int guest) {
     auto outcome = std::make_shared<std::pair<double, bool>>(0, false);
     const double start = nowMs();
-    bare.run([outcome](bool ok) { *outcome = {nowMs(), ok}; });
+    bare.run(guest, [outcome](bool ok) { *outcome = {nowMs(), ok}; });
     if (!waitUntil([outcome] { return outcome->first > 0; }) || !outcome->second)
         return -1;
     return outcome->first - start;
@@ -205,10 +266,18 @@ double bareRequestsAlone(BareCheckIn &bare) {
 
 int runScan(int runs) {
     const bool ownServer = qgetenv("TALLIVO_BENCH_SERVER") != "inprocess";
-    ServerChild serverChild; // outlives the window
-    if (ownServer && !serverChild.start())
+    constexpr int warmRuns = 3;
+    // A guest for every scan: the window's, the floor's and the bare requests'.
+    const QTemporaryDir seedDir;
+    const QString seedFile = writeSeed(seedDir, 2 * warmRuns + 3 * runs);
+    if (seedFile.isEmpty())
         return 1;
-    AppWindow app;
+    ServerChild serverChild; // outlives the window
+    if (ownServer && !serverChild.start(seedFile))
+        return 1;
+    demo::DemoServerOptions options;
+    options.seedFile = seedFile;
+    AppWindow app(options);
     if (!app.start(CheckinMode::checkInAndOut, EscortCheckinMode::mainGuestOnly,
                    serverChild.server()))
         return 1;
@@ -229,13 +298,15 @@ int runScan(int runs) {
     std::printf(
         "scan: Enter in \"Scanner Input\" until the frame showing \"Erfolg!\" (automatic\n"
         "check-in/out of the main guest: GET + POST), result sound and tint %s, server %s,\n"
-        "%d runs each, interleaved; %s\n",
+        "%d runs each, interleaved, every scan another guest; %s\n",
         feedback ? "on" : "off", ownServer ? "in a process of its own" : "in this process", runs,
         machineLoad().constData());
 
     // Warm both paths: TLS sessions, connections, QML caches, glyphs.
-    for (int i = 0; i < 3; ++i) {
-        if (scanThroughWindow(app, state) < 0 || scanThroughFloor(floor, bare) < 0)
+    int guest = 0;
+    for (int i = 0; i < warmRuns; ++i) {
+        if (scanThroughWindow(app, state, guest++) < 0 ||
+            scanThroughFloor(floor, bare, guest++) < 0)
             return 1;
     }
     std::vector<double> measured, floorMs, wireMs;
@@ -243,9 +314,9 @@ int runScan(int runs) {
         // The three take turns at going first.
         for (int k = 0; k < 3; ++k) {
             const int which = (i + k) % 3;
-            const double ms = which == 0   ? scanThroughWindow(app, state)
-                              : which == 1 ? scanThroughFloor(floor, bare)
-                                           : bareRequestsAlone(bare);
+            const double ms = which == 0   ? scanThroughWindow(app, state, guest++)
+                              : which == 1 ? scanThroughFloor(floor, bare, guest++)
+                                           : bareRequestsAlone(bare, guest++);
             if (ms < 0)
                 return 1;
             (which == 0 ? measured : which == 1 ? floorMs : wireMs).push_back(ms);
