@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import TallivoScanner
 
 // A titled drop-down that keeps its own choice and reports every choice through `changed`.
@@ -50,6 +51,17 @@ Column {
         implicitContentWidthPolicy: ComboBox.WidestText
         currentIndex: selectState.currentIndex
         Accessible.name: root.title !== "" ? root.title : displayText
+
+        // The style's flat background lights a ripple when pressed, focused or hovered. Its
+        // ripple is a circle as wide as the drop-down's diagonal, clipped to it, and the software
+        // renderer keeps that circle as an image (300 KB for a drop-down 280 wide) for as long as
+        // the drop-down exists. The same light without the circle:
+        background: Rectangle {
+            implicitWidth: 120
+            implicitHeight: combo.Material.buttonHeight
+            color: combo.pressed || combo.visualFocus || combo.hovered ? combo.Material.rippleColor
+                                                                       : "transparent"
+        }
 
         delegate: MenuItem {
             required property var modelData
