@@ -118,8 +118,8 @@ bool AppWindow::start(CheckinMode checkinMode, EscortCheckinMode escortMode,
                    : m_fixture.server.issueTokens(QStringLiteral("einlass@tallivo.example"), 86400);
         m_accessToken = tokens.first;
         saveSession(m_fixture.services(), tokens.first, tokens.second, checkinMode, escortMode);
-        // The benchmarks scan the same ticket again and again, which the repeat guard would hold
-        // back; sound and tint stay as a door has them.
+        // No run depends on the repeat guard, which holds back a ticket scanned again within its
+        // seconds; sound and tint stay as a door has them.
         awaitTask(ScanFeedbackSettingsService(m_fixture.services()).setRepeatGuardSeconds(0));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "sign-in failed: %s\n", error.what());
