@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QLocale>
 #include <QQuickItem>
@@ -62,6 +64,27 @@ int runServer(const QString &seedFile, const std::function<void(demo::DemoServer
         }
     });
     return QCoreApplication::exec();
+}
+
+OrderedJson bundledSeed() {
+    QFile bundled(QStringLiteral(":/tallivo-demo/seed.json"));
+    if (!bundled.open(QIODevice::ReadOnly))
+        return nullptr;
+    OrderedJson seed = OrderedJson::parse(bundled.readAll().toStdString(), nullptr, false);
+    return seed.is_object() ? seed : nullptr;
+}
+
+QString writeSeedFile(const QString &dir, const OrderedJson &seed) {
+    const QByteArray text =
+        seed.is_object() ? QByteArray::fromStdString(seed.dump()) : QByteArray();
+    const QString path = QDir(dir).filePath(QStringLiteral("seed.json"));
+    QFile file(path);
+    if (text.isEmpty() || dir.isEmpty() || !file.open(QIODevice::WriteOnly) ||
+        file.write(text) != text.size()) {
+        std::fprintf(stderr, "cannot write the seed\n");
+        return {};
+    }
+    return path;
 }
 
 ServerChild::~ServerChild() {

@@ -8,6 +8,7 @@
 #include "demo_server.h"
 #include "entities/checkin_mode.h"
 #include "entities/escort_checkin_mode.h"
+#include "entities/json.h"
 #include "support/app_fixture.h"
 
 #include <QProcess>
@@ -23,6 +24,11 @@ namespace tallivo::bench {
 
 // Process-wide setup as main() does it; call once after the QApplication is made.
 void setUpLikeMain();
+
+// The demo server's bundled seed, as a document to vary; null when it cannot be read.
+OrderedJson bundledSeed();
+// Writes the seed as seed.json into dir; the file's path, or empty with a message.
+QString writeSeedFile(const QString &dir, const OrderedJson &seed);
 
 // A demo server in a process of its own (bench_user_paths serve), so that its building and
 // sending of large answers is neither on the window's thread nor in its memory.

@@ -324,13 +324,10 @@ int runHeldServer(const QString &seedFile, const QString &eventId) {
 int runHeldMemory(int runs, int registrations) {
     QTemporaryDir dir;
     QString eventId;
-    const QByteArray seed = seedWithRegistrations(registrations, &eventId);
-    QFile file(dir.filePath(QStringLiteral("seed.json")));
-    if (seed.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(seed) != seed.size()) {
-        std::fprintf(stderr, "cannot write the seed\n");
+    const QString seedFile =
+        writeSeedFile(dir.path(), seedWithRegistrations(registrations, &eventId));
+    if (seedFile.isEmpty())
         return 1;
-    }
-    file.close();
     const QString floorProgram =
         QCoreApplication::applicationDirPath() + QStringLiteral("/bench_floor_window");
     std::printf("held: the signed-in window alone in its process, before and 0.5 s after a search "
@@ -343,7 +340,7 @@ int runHeldMemory(int runs, int registrations) {
         for (int k = 0; k < 2; ++k) {
             if ((i + k) % 2 == 0) {
                 HeldRun run;
-                if (!heldRun(file.fileName(), eventId, registrations, &run))
+                if (!heldRun(seedFile, eventId, registrations, &run))
                     return 1;
                 signedInAnon.push_back(mb(run.signedIn.anonymousKb));
                 signedInRss.push_back(mb(run.signedIn.residentKb));

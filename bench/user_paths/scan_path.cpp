@@ -24,8 +24,6 @@
 #include "user_paths.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -36,8 +34,6 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
-
-#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <ctime>
@@ -60,43 +56,27 @@ QString ticketText(int guest) {
     return QStringLiteral("https://t.example/checkin/") + ticketCode(guest);
 }
 
-// The bundled seed with `count` copies of the template registration, tickets SCAN0 upwards.
-QByteArray seedWithGuests(int count) {
-    using Json = nlohmann::ordered_json;
-    QFile bundled(QStringLiteral(":/tallivo-demo/seed.json"));
-    if (!bundled.open(QIODevice::ReadOnly))
-        return {};
-    Json seed = Json::parse(bundled.readAll().toStdString(), nullptr, false);
-    if (!seed.is_object())
-        return {};
-    Json &registrations = seed["produktiv"]["registrations"];
-    Json original;
-    for (const Json &registration : registrations) {
+// The bundled seed with `count` copies of the template registration, tickets SCAN0 upwards; null
+// when the template is not in it.
+OrderedJson seedWithGuests(int count) {
+    OrderedJson seed = bundledSeed();
+    if (seed.is_null())
+        return nullptr;
+    OrderedJson &registrations = seed["produktiv"]["registrations"];
+    OrderedJson original;
+    for (const OrderedJson &registration : registrations) {
         if (registration.value("ticketCode", std::string()) == templateTicket)
             original = registration;
     }
     if (original.is_null())
-        return {};
+        return nullptr;
     for (int i = 0; i < count; ++i) {
-        Json copy = original;
+        OrderedJson copy = original;
         copy["id"] = "reg-scan" + std::to_string(i);
         copy["ticketCode"] = ticketCode(i).toStdString();
         registrations.push_back(std::move(copy));
     }
-    return QByteArray::fromStdString(seed.dump());
-}
-
-// Writes the seed into dir; the file's path, or empty with a message.
-QString writeSeed(const QTemporaryDir &dir, int guests) {
-    const QByteArray seed = seedWithGuests(guests);
-    const QString path = dir.filePath(QStringLiteral("seed.json"));
-    QFile file(path);
-    if (seed.isEmpty() || !dir.isValid() || !file.open(QIODevice::WriteOnly) ||
-        file.write(seed) != seed.size()) {
-        std::fprintf(stderr, "could not write the scan seed\n");
-        return {};
-    }
-    return path;
+    return seed;
 }
 
 // For a profile: the span from start to end (nowMs() readings) on the kernel's monotonic clock.
@@ -269,7 +249,7 @@ int runScan(int runs) {
     constexpr int warmRuns = 3;
     // A guest for every scan: the window's, the floor's and the bare requests'.
     const QTemporaryDir seedDir;
-    const QString seedFile = writeSeed(seedDir, 2 * warmRuns + 3 * runs);
+    const QString seedFile = writeSeedFile(seedDir.path(), seedWithGuests(2 * warmRuns + 3 * runs));
     if (seedFile.isEmpty())
         return 1;
     ServerChild serverChild; // outlives the window

@@ -7,26 +7,17 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 
 namespace tallivo::bench {
 
-namespace {
-using Json = nlohmann::ordered_json;
-} // namespace
-
 // The bundled seed with `count` registrations of its first event in place of its own, with names,
 // companies, badges, escorts and attendance varied as at a large event.
-QByteArray seedWithRegistrations(int count, QString *eventId) {
-    QFile bundled(QStringLiteral(":/tallivo-demo/seed.json"));
-    if (!bundled.open(QIODevice::ReadOnly))
-        return {};
-    Json seed = Json::parse(bundled.readAll().toStdString(), nullptr, false);
-    if (!seed.is_object())
-        return {};
-    Json &produktiv = seed["produktiv"];
+OrderedJson seedWithRegistrations(int count, QString *eventId) {
+    OrderedJson seed = bundledSeed();
+    if (seed.is_null())
+        return nullptr;
+    OrderedJson &produktiv = seed["produktiv"];
     const std::string event = produktiv["events"][0]["id"].get<std::string>();
     *eventId = QString::fromStdString(event);
     static const char *const first[] = {"Anna",  "Ben",   "Clara",  "David", "Eva",
@@ -36,13 +27,13 @@ QByteArray seedWithRegistrations(int count, QString *eventId) {
                                        "Meyer",  "Wagner",  "Becker",    "Schulz",  "Hoffmann",
                                        "Koch",   "Richter", "Wolf"};
     // Only these registrations, so that the event's guests are exactly `count`.
-    Json &registrations = produktiv["registrations"];
-    registrations = Json::array();
+    OrderedJson &registrations = produktiv["registrations"];
+    registrations = OrderedJson::array();
     for (int i = 0; i < count; ++i) {
         const std::string f = first[i % 15];
         const std::string l = last[(i / 15) % 13];
         const std::string n = std::to_string(i);
-        Json escorts = Json::array();
+        OrderedJson escorts = OrderedJson::array();
         for (int e = 0; e < i % 3; ++e)
             escorts.push_back({{"firstName", first[(i + e + 4) % 15]},
                                {"lastName", l},
@@ -67,7 +58,7 @@ QByteArray seedWithRegistrations(int count, QString *eventId) {
             {"escorts", escorts},
         });
     }
-    return QByteArray::fromStdString(seed.dump());
+    return seed;
 }
 
 SearchScreen::SearchScreen(int registrations, bool ownServerProcess)
@@ -98,19 +89,16 @@ bool SearchScreen::emptyList() {
 
 bool SearchScreen::open() {
     QString &eventId = m_eventId;
-    const QByteArray seed = seedWithRegistrations(m_registrations, &eventId);
-    QFile file(m_dir.filePath(QStringLiteral("seed.json")));
-    if (seed.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(seed) != seed.size()) {
-        std::fprintf(stderr, "cannot write the seed\n");
+    const QString seedFile =
+        writeSeedFile(m_dir.path(), seedWithRegistrations(m_registrations, &eventId));
+    if (seedFile.isEmpty())
         return false;
-    }
-    file.close();
     demo::DemoServerOptions options;
     if (m_ownServerProcess) {
-        if (!m_serverChild.start(file.fileName()))
+        if (!m_serverChild.start(seedFile))
             return false;
     } else {
-        options.seedFile = file.fileName();
+        options.seedFile = seedFile;
     }
     m_app = std::make_unique<AppWindow>(options);
     if (!m_app->start(CheckinMode::checkInAndOut, EscortCheckinMode::manualSelection, server()))

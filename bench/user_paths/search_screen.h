@@ -17,7 +17,8 @@ namespace tallivo::bench {
 
 // The bundled seed with `count` registrations of its first event in place of its own, varied as at
 // a large event; that event's id in eventId.
-QByteArray seedWithRegistrations(int count, QString *eventId);
+// Null when the bundled seed cannot be read.
+OrderedJson seedWithRegistrations(int count, QString *eventId);
 
 class SearchScreen {
 public:
