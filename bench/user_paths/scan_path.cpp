@@ -114,15 +114,22 @@ double scanThroughWindow(AppWindow &app, CheckInPageState *state, int guest) {
         else if (cleared && framesAtSuccess < 0)
             framesAtSuccess = app.frames().frames();
     });
+    // The time of the first frame after the success view came up: a frame that follows it before
+    // the wait below ends is not part of the scan.
+    double end = -1;
+    const auto frameConnection = QObject::connect(
+        app.window(), &QQuickWindow::frameSwapped, app.window(),
+        [&] {
+            if (end < 0 && framesAtSuccess >= 0 && app.frames().frames() > framesAtSuccess)
+                end = app.frames().lastFrameMs();
+        },
+        Qt::DirectConnection);
     const int framesBefore = app.frames().frames();
     const double start = nowMs();
     pressKey(app.window(), Qt::Key_Return);
-    const bool shown = waitUntil([&] {
-        return state->showsError() ||
-               (framesAtSuccess >= 0 && app.frames().frames() > framesAtSuccess);
-    });
-    const double end = app.frames().lastFrameMs();
+    const bool shown = waitUntil([&] { return state->showsError() || end >= 0; });
     QObject::disconnect(connection);
+    QObject::disconnect(frameConnection);
     if (!shown || state->showsError()) {
         std::fprintf(stderr, "scan did not succeed: %s\n", qPrintable(state->errorMessage()));
         return -1;
