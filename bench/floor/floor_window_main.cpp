@@ -1,7 +1,7 @@
 // The floor of a cold start: the least a Qt Quick Controls program does to show a window with a
 // text field. With TALLIVO_SCANNER_EXIT_AFTER_FIRST_FRAME set it behaves like tallivo-scanner
-// does then: "first frame" on stdout once the first frame is drawn, and the program ends. Its
-// resident and anonymous memory at that moment follow on the same line, as the floor of memory.
+// does then: "first frame" on stdout once the first frame is drawn, and the program ends. Its CPU
+// time and its resident and anonymous memory at that moment follow on the same line.
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -9,14 +9,16 @@
 #include <QQuickWindow>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
-QByteArray memoryLine() {
+QByteArray firstFrameFields() {
+    QByteArray line =
+        " cpu_us=" + QByteArray::number(qint64(std::clock()) * 1000000 / CLOCKS_PER_SEC);
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray line;
+        return line;
     for (const QByteArray &entry : status.readAll().split('\n')) {
         if (entry.startsWith("VmRSS:") || entry.startsWith("RssAnon:") ||
             entry.startsWith("VmHWM:"))
@@ -32,18 +34,18 @@ int main(int argc, char *argv[]) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QQmlApplicationEngine engine;
     if (qEnvironmentVariableIsSet("TALLIVO_SCANNER_EXIT_AFTER_FIRST_FRAME")) {
-        QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app,
-                         [&app](QObject *root) {
-                             if (auto *window = qobject_cast<QQuickWindow *>(root))
-                                 QObject::connect(
-                                     window, &QQuickWindow::frameSwapped, &app,
-                                     [] {
-                                         std::printf("first frame%s\n", memoryLine().constData());
-                                         std::fflush(stdout);
-                                         QCoreApplication::exit(0);
-                                     },
-                                     Qt::SingleShotConnection);
-                         });
+        QObject::connect(
+            &engine, &QQmlApplicationEngine::objectCreated, &app, [&app](QObject *root) {
+                if (auto *window = qobject_cast<QQuickWindow *>(root))
+                    QObject::connect(
+                        window, &QQuickWindow::frameSwapped, &app,
+                        [] {
+                            std::printf("first frame%s\n", firstFrameFields().constData());
+                            std::fflush(stdout);
+                            QCoreApplication::exit(0);
+                        },
+                        Qt::SingleShotConnection);
+            });
     }
     engine.load(QUrl(QStringLiteral("qrc:/bench/FloorWindow.qml")));
     if (engine.rootObjects().isEmpty())

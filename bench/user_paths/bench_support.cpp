@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace tallivo::bench {
 
@@ -35,6 +36,15 @@ const QElapsedTimer &startClock() {
 
 double nowMs() {
     return double(startClock().nsecsElapsed()) / 1e6;
+}
+
+CpuTime cpuNow() {
+    const auto ms = [](clockid_t clock) {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    return {ms(CLOCK_THREAD_CPUTIME_ID), ms(CLOCK_PROCESS_CPUTIME_ID)};
 }
 
 Spread spreadOf(std::vector<double> values) {
@@ -108,7 +118,10 @@ FrameClock::FrameClock(QQuickWindow *window)
         window, &QQuickWindow::frameSwapped, this,
         [this] {
             const double at = nowMs();
+            const CpuTime cpu = cpuNow();
             m_lastFrameMs.store(at);
+            m_lastFrameThreadCpu.store(cpu.thread);
+            m_lastFrameProcessCpu.store(cpu.process);
             if (m_recording.load())
                 m_recorded.push_back(at);
             m_frames.fetch_add(1);

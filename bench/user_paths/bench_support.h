@@ -25,6 +25,16 @@ namespace tallivo::bench {
 // Milliseconds since the program started, with sub-millisecond resolution.
 double nowMs();
 
+// CPU time used so far, in milliseconds: by the calling thread, and by all threads of this process.
+struct CpuTime {
+    double thread = 0;
+    double process = 0;
+};
+CpuTime cpuNow();
+inline CpuTime operator-(const CpuTime &a, const CpuTime &b) {
+    return {a.thread - b.thread, a.process - b.process};
+}
+
 struct Spread {
     double median = 0;
     double min = 0;
@@ -56,6 +66,10 @@ public:
     explicit FrameClock(QQuickWindow *window);
     int frames() const { return m_frames.load(); }
     double lastFrameMs() const { return m_lastFrameMs.load(); }
+    // The CPU time at the last frame; the thread is the one that put the frame on screen.
+    CpuTime lastFrameCpu() const {
+        return {m_lastFrameThreadCpu.load(), m_lastFrameProcessCpu.load()};
+    }
     // Every frame's time, while recording.
     void record(bool on);
     std::vector<double> takeRecorded();
@@ -65,6 +79,8 @@ private:
     QQuickWindow *m_window;
     std::atomic<int> m_frames{0};
     std::atomic<double> m_lastFrameMs{0};
+    std::atomic<double> m_lastFrameThreadCpu{0};
+    std::atomic<double> m_lastFrameProcessCpu{0};
     std::atomic<bool> m_recording{false};
     std::vector<double> m_recorded;
 };

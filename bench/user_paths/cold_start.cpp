@@ -35,6 +35,7 @@ struct Series {
     QStringList environment;
     std::vector<double> ms;
     std::vector<double> peakMb;
+    std::vector<double> cpuMs;
 };
 
 } // namespace
@@ -66,13 +67,15 @@ int runColdStart(int runs) {
          scanner,
          common + QStringList{QStringLiteral("TALLIVO_SCANNER_CONFIG=") + caConfig},
          {},
+         {},
          {}},
         {"tallivo-scanner, no extra CA",
          scanner,
          common + QStringList{QStringLiteral("TALLIVO_SCANNER_CONFIG=") + plainConfig},
          {},
+         {},
          {}},
-        {"floor window", floorProgram, common, {}, {}},
+        {"floor window", floorProgram, common, {}, {}, {}},
     };
     // A/B of two builds in one run: TALLIVO_BENCH_OTHER_SCANNER names the other build's program.
     const QString other = qEnvironmentVariable("TALLIVO_BENCH_OTHER_SCANNER");
@@ -82,6 +85,7 @@ int runColdStart(int runs) {
             Series{"other build, extra CA",
                    other,
                    common + QStringList{QStringLiteral("TALLIVO_SCANNER_CONFIG=") + caConfig},
+                   {},
                    {},
                    {}});
     std::printf("cold start: exec until the first frame (offscreen), peak resident memory of "
@@ -101,16 +105,26 @@ int runColdStart(int runs) {
                 return 1;
             s.ms.push_back(start.ms);
             s.peakMb.push_back(double(start.peakKb) / 1024.0);
+            s.cpuMs.push_back(double(lineField(start.line, "cpu_us")) / 1000.0);
         }
     }
     const Spread floorMs = spreadOf(series.back().ms);
     const Spread floorPeak = spreadOf(series.back().peakMb);
+    const Spread floorCpu = spreadOf(series.back().cpuMs);
     for (const Series &s : series) {
         const Spread ms = spreadOf(s.ms);
         const Spread peak = spreadOf(s.peakMb);
         std::printf("  %-30s %s, ratio %.2f; peak %s, ratio %.2f\n", s.name,
                     describe(ms, "ms").constData(), ms.median / floorMs.median,
                     describe(peak, "MB").constData(), peak.median / floorPeak.median);
+    }
+    // Where a host runs the threads of one process on one core, work done beside the window's
+    // compile does not shorten the start: the CPU time up to the first frame tells that part.
+    std::printf("  CPU time of the process up to its first frame (all threads):\n");
+    for (const Series &s : series) {
+        const Spread cpu = spreadOf(s.cpuMs);
+        std::printf("  %-30s %s, ratio %.2f\n", s.name, describe(cpu, "ms").constData(),
+                    cpu.median / floorCpu.median);
     }
     std::printf("  after the runs: %s\n", machineLoad().constData());
     return 0;

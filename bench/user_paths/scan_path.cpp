@@ -91,18 +91,25 @@ void printMark(const char *what, double startMs, double endMs, int frames) {
                  offset + endMs / 1e3, frames);
 }
 
-// Enter in the real window until the success view's first frame; -1 on failure.
-double scanThroughWindow(AppWindow &app, CheckInPageState *state, int guest) {
+// One scan: its time from Enter to the frame that shows the outcome, and the CPU time this process
+// spent meanwhile. ms < 0: the scan failed.
+struct ScanTime {
+    double ms = -1;
+    CpuTime cpu;
+};
+
+// Enter in the real window until the success view's first frame.
+ScanTime scanThroughWindow(AppWindow &app, CheckInPageState *state, int guest) {
     auto *field = qobject_cast<QQuickItem *>(app.find(QStringLiteral("scanField")));
     if (!activate(app.window(), field->property("field").value<QQuickItem *>())) {
         std::fprintf(stderr, "the scan field lost the focus\n");
-        return -1;
+        return {};
     }
     const QString text = ticketText(guest);
     typeText(app.window(), text);
     if (!waitUntil([field, text] { return field->property("text").toString() == text; })) {
         std::fprintf(stderr, "the typed text did not arrive\n");
-        return -1;
+        return {};
     }
     settle(20);
 
@@ -117,14 +124,18 @@ double scanThroughWindow(AppWindow &app, CheckInPageState *state, int guest) {
     // The time of the first frame after the success view came up: a frame that follows it before
     // the wait below ends is not part of the scan.
     double end = -1;
+    CpuTime cpuAtEnd;
     const auto frameConnection = QObject::connect(
         app.window(), &QQuickWindow::frameSwapped, app.window(),
         [&] {
-            if (end < 0 && framesAtSuccess >= 0 && app.frames().frames() > framesAtSuccess)
+            if (end < 0 && framesAtSuccess >= 0 && app.frames().frames() > framesAtSuccess) {
                 end = app.frames().lastFrameMs();
+                cpuAtEnd = app.frames().lastFrameCpu();
+            }
         },
         Qt::DirectConnection);
     const int framesBefore = app.frames().frames();
+    const CpuTime cpuAtStart = cpuNow();
     const double start = nowMs();
     pressKey(app.window(), Qt::Key_Return);
     const bool shown = waitUntil([&] { return state->showsError() || end >= 0; });
@@ -132,10 +143,10 @@ double scanThroughWindow(AppWindow &app, CheckInPageState *state, int guest) {
     QObject::disconnect(frameConnection);
     if (!shown || state->showsError()) {
         std::fprintf(stderr, "scan did not succeed: %s\n", qPrintable(state->errorMessage()));
-        return -1;
+        return {};
     }
     printMark("window", start, end, app.frames().frames() - framesBefore);
-    return end - start;
+    return {end - start, cpuAtEnd - cpuAtStart};
 }
 
 // The floor's network part: GET the visitor, then POST the check-in or check-out it calls for.
@@ -193,20 +204,20 @@ private:
 };
 
 // Enter in the floor window, the bare requests, and the frame that shows their outcome.
-double scanThroughFloor(FloorWindow &floor, BareCheckIn &bare, int guest) {
+ScanTime scanThroughFloor(FloorWindow &floor, BareCheckIn &bare, int guest) {
     QQuickWindow *window = floor.window();
     auto *field = qobject_cast<QQuickItem *>(floor.find(QStringLiteral("floorField")));
     window->setProperty("result", QString());
     QMetaObject::invokeMethod(field, "clear");
     if (!activate(window, field)) {
         std::fprintf(stderr, "the floor field has no focus\n");
-        return -1;
+        return {};
     }
     const QString text = ticketText(guest);
     typeText(window, text);
     if (!waitUntil([field, text] { return field->property("text").toString() == text; })) {
         std::fprintf(stderr, "the typed text did not arrive\n");
-        return -1;
+        return {};
     }
     settle(20);
 
@@ -226,17 +237,19 @@ double scanThroughFloor(FloorWindow &floor, BareCheckIn &bare, int guest) {
         });
     });
     const int framesBefore = frames->frames();
+    const CpuTime cpuAtStart = cpuNow();
     const double start = nowMs();
     pressKey(window, Qt::Key_Return);
     const bool shown =
         waitUntil([&] { return outcome->answered && frames->frames() > outcome->framesAtAnswer; });
     const double end = frames->lastFrameMs();
+    const CpuTime cpuAtEnd = frames->lastFrameCpu();
     if (!shown || !outcome->ok) {
         std::fprintf(stderr, "the floor's GET + POST failed\n");
-        return -1;
+        return {};
     }
     printMark("floor", start, end, frames->frames() - framesBefore);
-    return end - start;
+    return {end - start, cpuAtEnd - cpuAtStart};
 }
 
 // The network part alone, for reference: how much of the floor is the wire.
@@ -292,25 +305,40 @@ int runScan(int runs) {
     // Warm both paths: TLS sessions, connections, QML caches, glyphs.
     int guest = 0;
     for (int i = 0; i < warmRuns; ++i) {
-        if (scanThroughWindow(app, state, guest++) < 0 ||
-            scanThroughFloor(floor, bare, guest++) < 0)
+        if (scanThroughWindow(app, state, guest++).ms < 0 ||
+            scanThroughFloor(floor, bare, guest++).ms < 0)
             return 1;
     }
-    std::vector<double> measured, floorMs, wireMs;
+    struct Series {
+        std::vector<double> ms, threadCpu, processCpu;
+        void add(const ScanTime &scan) {
+            ms.push_back(scan.ms);
+            threadCpu.push_back(scan.cpu.thread);
+            processCpu.push_back(scan.cpu.process);
+        }
+    };
+    Series window, floorScans;
+    std::vector<double> wireMs;
     for (int i = 0; i < runs; ++i) {
         // The three take turns at going first.
         for (int k = 0; k < 3; ++k) {
             const int which = (i + k) % 3;
-            const double ms = which == 0   ? scanThroughWindow(app, state, guest++)
-                              : which == 1 ? scanThroughFloor(floor, bare, guest++)
-                                           : bareRequestsAlone(bare, guest++);
-            if (ms < 0)
+            if (which == 2) {
+                const double ms = bareRequestsAlone(bare, guest++);
+                if (ms < 0)
+                    return 1;
+                wireMs.push_back(ms);
+                continue;
+            }
+            const ScanTime scan = which == 0 ? scanThroughWindow(app, state, guest++)
+                                             : scanThroughFloor(floor, bare, guest++);
+            if (scan.ms < 0)
                 return 1;
-            (which == 0 ? measured : which == 1 ? floorMs : wireMs).push_back(ms);
+            (which == 0 ? window : floorScans).add(scan);
         }
     }
-    const Spread a = spreadOf(measured);
-    const Spread b = spreadOf(floorMs);
+    const Spread a = spreadOf(window.ms);
+    const Spread b = spreadOf(floorScans.ms);
     std::printf("  real window:                             %s\n",
                 describe(a, "ms", 2).constData());
     std::printf("  floor (floor window + bare GET + POST):  %s\n",
@@ -318,6 +346,18 @@ int runScan(int runs) {
     std::printf("  ratio of medians:                        %.2f\n", a.median / b.median);
     std::printf("  for reference, the bare GET + POST alone: %s\n",
                 describe(spreadOf(wireMs), "ms", 2).constData());
+    // Where a host runs the threads of one process on one core, a scan takes about as long as
+    // the CPU time its process spends on it: the GUI thread's share tells what the window adds.
+    const auto cpuLine = [](const char *what, const std::vector<double> &windowCpu,
+                            const std::vector<double> &floorCpu) {
+        const Spread w = spreadOf(windowCpu);
+        const Spread f = spreadOf(floorCpu);
+        std::printf("  CPU per scan, %-26s window %s, floor %s, ratio %.2f\n", what,
+                    describe(w, "ms", 2).constData(), describe(f, "ms", 2).constData(),
+                    w.median / f.median);
+    };
+    cpuLine("GUI thread:", window.threadCpu, floorScans.threadCpu);
+    cpuLine("this process (all threads):", window.processCpu, floorScans.processCpu);
     std::printf("  after the runs: %s\n", machineLoad().constData());
     return 0;
 }

@@ -29,6 +29,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <utility>
 
 Q_IMPORT_QML_PLUGIN(TallivoScannerPlugin)
@@ -67,7 +68,9 @@ void exitAfterFirstFrame(QQmlApplicationEngine &engine) {
         if (!window)
             return;
         const auto report = [] {
-            std::puts("first frame");
+            // With the CPU time of all threads so far, which the benchmark compares as well.
+            std::printf("first frame cpu_us=%lld\n",
+                        static_cast<long long>(std::clock()) * 1000000 / CLOCKS_PER_SEC);
             std::fflush(stdout);
             QCoreApplication::exit(0);
         };
