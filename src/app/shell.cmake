@@ -19,8 +19,10 @@ qt_target_qml_sources(tallivo-app QML_FILES
     modules/CustomButton.qml
     modules/SexyTextField.qml
     modules/CustomBottomModal.qml
+    modules/FieldContextMenu.qml
     pages/LoginPage.qml
     pages/LoginLayout.qml
+    pages/DomainSheet.qml
     pages/MenuPage.qml
     pages/AccountPage.qml
     pages/AboutPage.qml)

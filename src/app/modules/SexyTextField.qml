@@ -91,47 +91,26 @@ Item {
             onTapped: (point) => {
                 // Made at the right click and gone once closed: a menu kept with every field
                 // would follow each key typed into it (its items' states), also at the door.
-                if (!root.contextMenu)
-                    root.contextMenu = contextMenuComponent.createObject(field)
+                if (!root.contextMenu) {
+                    const menu = Qt.createComponent("FieldContextMenu.qml").createObject(field, {
+                        field: field,
+                        isPassword: root.isPassword
+                    })
+                    if (!menu)
+                        return
+                    menu.closed.connect(() => {
+                        if (root.contextMenu === menu)
+                            root.contextMenu = null
+                    })
+                    root.contextMenu = menu
+                }
                 root.contextMenu.popup(field, point.position)
             }
         }
     }
 
-    property Menu contextMenu: null
-
-    Component {
-        id: contextMenuComponent
-
-        Menu {
-            id: menu
-            title: "Context menu"
-            onClosed: {
-                root.contextMenu = null
-                menu.destroy()
-            }
-            MenuItem {
-                text: "Cut"
-                enabled: field.selectedText.length > 0 && !root.isPassword
-                onTriggered: field.cut()
-            }
-            MenuItem {
-                text: "Copy"
-                enabled: field.selectedText.length > 0 && !root.isPassword
-                onTriggered: field.copy()
-            }
-            MenuItem {
-                text: "Paste"
-                enabled: field.canPaste
-                onTriggered: field.paste()
-            }
-            MenuItem {
-                text: "Select All"
-                enabled: field.length > 0
-                onTriggered: field.selectAll()
-            }
-        }
-    }
+    // The open context menu (a FieldContextMenu), if any.
+    property QtObject contextMenu: null
 
     // The label: inside the empty field, above the outline once the field has text or focus.
     Label {

@@ -15,8 +15,9 @@ Item {
     readonly property alias backButton: backButton
     readonly property alias domainButton: domainButton
     readonly property alias infoButton: infoButton
-    // Made at its first opening: the login screen shows without it.
-    property Drawer domainSheet: null
+    // The environment sheet (a DomainSheet), made at its first opening: the login screen shows
+    // without it.
+    property QtObject domainSheet: null
 
     LoginPageState {
         id: loginState
@@ -47,9 +48,13 @@ Item {
     }
 
     function openDomainSheet() {
-        if (!root.domainSheet)
-            root.domainSheet = domainSheetComponent.createObject(root)
-        root.domainSheet.open()
+        if (!root.domainSheet) {
+            root.domainSheet = Qt.createComponent("DomainSheet.qml").createObject(root, {
+                loginState: loginState
+            })
+        }
+        if (root.domainSheet)
+            root.domainSheet.open()
     }
 
     LoginLayout {
@@ -149,55 +154,6 @@ Item {
                     icon.height: 24
                     Accessible.name: "App Info"
                     onClicked: root.onInfoButtonPressed()
-                }
-            }
-        }
-    }
-
-    // The environment sheet: one button per environment, the stored one in green.
-    Component {
-        id: domainSheetComponent
-
-        Drawer {
-            id: sheet
-            edge: Qt.BottomEdge
-            width: root.width
-            height: sheetBody.height
-            modal: true
-            dragMargin: 0
-            padding: 0
-
-            background: Rectangle {
-                color: "white"
-                radius: 24
-                // Only the top corners are seen rounded.
-                Rectangle {
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    height: parent.radius
-                    color: "white"
-                }
-            }
-
-            CustomBottomModal {
-                id: sheetBody
-                width: parent.width
-                Accessible.role: Accessible.Dialog
-                Accessible.name: "Server-Umgebung"
-
-                Repeater {
-                    model: loginState.domainButtons
-
-                    CustomButton {
-                        required property var modelData
-                        text: modelData.name
-                        color: modelData.highlighted ? "#00C853" : "#BDBDBD"
-                        onPressed: {
-                            sheet.close()
-                            loginState.startChooseDomain(modelData.name)
-                        }
-                    }
                 }
             }
         }

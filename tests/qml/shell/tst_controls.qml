@@ -121,6 +121,32 @@ Item {
             compare(field.field.background.border.width, 1.2)
         }
 
+        // The context menu is made at a right click (its own file, compiled then), acts on its
+        // field, keeps cut and copy off in a password field, and is gone once closed.
+        function test_contextMenu_data() {
+            return [{ tag: "plain", isPassword: false }, { tag: "password", isPassword: true }]
+        }
+
+        function test_contextMenu(data) {
+            const field = createTemporaryObject(fieldComponent, root, { isPassword: data.isPassword })
+            field.text = "abc"
+            verify(!field.contextMenu)
+            mouseClick(field.field, 20, field.field.height / 2, Qt.RightButton)
+            tryVerify(() => field.contextMenu && field.contextMenu.opened)
+            const menu = field.contextMenu
+            const items = {}
+            for (let i = 0; i < menu.count; ++i)
+                items[menu.itemAt(i).text] = menu.itemAt(i)
+            compare(Object.keys(items), ["Cut", "Copy", "Paste", "Select All"])
+            verify(items["Select All"].enabled)
+            items["Select All"].triggered()
+            compare(field.field.selectedText, "abc")
+            compare(items["Cut"].enabled, !data.isPassword)
+            compare(items["Copy"].enabled, !data.isPassword)
+            menu.close()
+            tryVerify(() => field.contextMenu === null)
+        }
+
         function test_buttonShape() {
             const button = createTemporaryObject(buttonComponent, root)
             compare(button.button.height >= 50, true)
