@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 
 // A full-width push button in the given colour, at least 50 high, with 5 above and below.
 // Usage: CustomButton { text: "Einloggen"; color: "#00C853"; onPressed: ... }
@@ -22,7 +21,6 @@ Item {
 
     implicitWidth: Math.max(button.implicitWidth, 100)
     implicitHeight: button.implicitHeight + 10
-    Layout.fillWidth: true
 
     Accessible.ignored: true
 

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 
 // A single-line text field with a green outline and a label that sits inside the empty field and
 // above it once there is text or focus. Usage:
@@ -32,7 +31,6 @@ Item {
 
     implicitWidth: 200
     implicitHeight: field.implicitHeight + 15
-    Layout.fillWidth: true
 
     TextField {
         id: field

@@ -49,6 +49,7 @@ Page {
         anchors.margins: 15
 
         CustomButton {
+            Layout.fillWidth: true
             text: "Zum Impressum"
             color: "#00C853"
             onPressed: aboutState.startLaunchAppInfo()

@@ -30,6 +30,7 @@ Page {
         anchors.margins: 15
 
         CustomButton {
+            Layout.fillWidth: true
             text: "Ausloggen"
             color: "#F44336"
             onPressed: root.authCheck.startClearAuthTokenFromLocalStorage()

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import TallivoScanner
 
 // The login screen: credentials, then a two-factor code where the server asks for one; the
@@ -67,17 +66,20 @@ Item {
             anchors.topMargin: 10
             anchors.bottomMargin: 10 + 24
             contentWidth: width
-            contentHeight: form.implicitHeight
+            contentHeight: form.height
             boundsBehavior: Flickable.StopAtBounds
             clip: true
 
-            ColumnLayout {
+            // A plain column: the login screen, drawn first at every start, does without the
+            // layouts module, which the other screens load later.
+            Column {
                 id: form
                 width: parent.width
                 spacing: 10
 
                 SexyTextField {
                     id: emailField
+                    width: form.width
                     visible: loginState.showsEmailField
                     label: "E-Mail"
                     text: loginState.email
@@ -86,6 +88,7 @@ Item {
 
                 SexyTextField {
                     id: passwordField
+                    width: form.width
                     visible: loginState.showsPasswordField
                     label: "Passwort"
                     isPassword: true
@@ -96,6 +99,7 @@ Item {
 
                 SexyTextField {
                     id: tfaCodeField
+                    width: form.width
                     visible: loginState.showsTfaCodeField
                     label: "Zwei-Faktor Code"
                     text: loginState.tfaCode
@@ -104,6 +108,7 @@ Item {
 
                 CustomButton {
                     id: loginButton
+                    width: form.width
                     text: loginState.loginButtonText
                     color: "#00C853"
                     onPressed: loginState.startLogin()
@@ -111,6 +116,7 @@ Item {
 
                 CustomButton {
                     id: backButton
+                    width: form.width
                     visible: loginState.showsPasswordField || loginState.showsTfaCodeField
                     text: "Zurück"
                     color: "#BDBDBD"
@@ -118,16 +124,15 @@ Item {
                 }
 
                 Rectangle {
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 120
-                    Layout.rightMargin: 120
-                    Layout.preferredHeight: 2
+                    x: 120
+                    width: Math.max(0, form.width - 240)
+                    height: 2
                     color: Qt.rgba(0, 0, 0, 0.12)
                 }
 
                 Label {
-                    Layout.fillWidth: true
-                    Layout.topMargin: 30 - form.spacing
+                    width: form.width
+                    topPadding: 30 - form.spacing
                     text: "Falls Sie zu einem Event eingeladen oder schon angemeldet sind, können Sie sich hier einloggen und bequem auf Ihre Events zugreifen"
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
@@ -136,7 +141,7 @@ Item {
 
                 ToolButton {
                     id: domainButton
-                    Layout.alignment: Qt.AlignHCenter
+                    anchors.horizontalCenter: parent.horizontalCenter
                     icon.source: "qrc:/icons/dns_outlined.svg"
                     icon.color: "#BDBDBD"
                     icon.width: 24
@@ -147,7 +152,7 @@ Item {
 
                 ToolButton {
                     id: infoButton
-                    Layout.alignment: Qt.AlignHCenter
+                    anchors.horizontalCenter: parent.horizontalCenter
                     icon.source: "qrc:/icons/info_outline.svg"
                     icon.color: "#BDBDBD"
                     icon.width: 24
