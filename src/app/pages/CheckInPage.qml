@@ -71,12 +71,18 @@ Item {
         return null
     }
 
+    // The camera page's file is compiled at its first opening, not with this tab.
     function openCameraPage() {
         const navigator = findNavigator()
         if (!navigator || root.cameraPage)
             return
+        const page = navigator.push(Qt.resolvedUrl("CameraPage.qml"))
+        if (!page)
+            return
+        page.scanned.connect((text) => root.closeCameraPage(text))
+        page.closeRequested.connect(() => root.closeCameraPage(""))
         root.cameraNavigator = navigator
-        root.cameraPage = navigator.push(cameraPageComponent)
+        root.cameraPage = page
     }
 
     // A code read by the camera goes the way of a typed scan and its Enter.
@@ -90,14 +96,6 @@ Item {
             pageState.scanText = text
             scanField.selectAll()
             pageState.submitScan(text)
-        }
-    }
-
-    Component {
-        id: cameraPageComponent
-        CameraPage {
-            onScanned: (text) => root.closeCameraPage(text)
-            onCloseRequested: root.closeCameraPage("")
         }
     }
 
