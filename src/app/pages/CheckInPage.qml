@@ -79,10 +79,18 @@ Item {
         const page = navigator.push(Qt.resolvedUrl("CameraPage.qml"))
         if (!page)
             return
-        page.scanned.connect((text) => root.closeCameraPage(text))
-        page.closeRequested.connect(() => root.closeCameraPage(""))
+        page.scanned.connect(root.cameraScanned)
+        page.closeRequested.connect(root.cameraClosed)
         root.cameraNavigator = navigator
         root.cameraPage = page
+    }
+
+    function cameraScanned(text) {
+        root.closeCameraPage(text)
+    }
+
+    function cameraClosed() {
+        root.closeCameraPage("")
     }
 
     // A code read by the camera goes the way of a typed scan and its Enter.
@@ -99,10 +107,17 @@ Item {
         }
     }
 
-    // The menu goes (a log-out) while the camera page is open: the page goes with it.
+    // The menu goes (a log-out) while the camera page is open: the page goes with it. The page
+    // is let go of first and its camera stopped: a code read while the page slides out has no tab
+    // to go to.
     Component.onDestruction: {
-        if (root.cameraPage && root.cameraNavigator
-                && root.cameraNavigator.currentItem === root.cameraPage)
+        const page = root.cameraPage
+        if (!page)
+            return
+        page.scanned.disconnect(root.cameraScanned)
+        page.closeRequested.disconnect(root.cameraClosed)
+        page.cameraState.stop()
+        if (root.cameraNavigator && root.cameraNavigator.currentItem === page)
             root.cameraNavigator.pop()
     }
 

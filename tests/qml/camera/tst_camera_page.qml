@@ -23,6 +23,29 @@ Item {
         }
     }
 
+    // As in the program: the tab lives in the menu, which goes at a log-out, and the camera page
+    // lies over everything in the navigator.
+    Component {
+        id: menuInNavigatorComponent
+        StackView {
+            objectName: "navigator"
+            anchors.fill: parent
+            property alias menu: menu
+            readonly property CheckInPage page: menu.item
+            initialItem: Item {
+                Loader {
+                    id: menu
+                    anchors.fill: parent
+                    sourceComponent: CheckInPage {
+                        context: fixture.context
+                        authCheck: fixture.authCheck
+                        snackbarManager: fixture.snackbarManager
+                    }
+                }
+            }
+        }
+    }
+
     TestCase {
         name: "CameraPage"
         when: windowShown
@@ -94,6 +117,24 @@ Item {
             snapshot("camera-page-" + data.tag)
             root.width = 420
             root.height = 820
+        }
+
+        // A log-out while the camera page is open: the page goes, and a code the camera sees
+        // while it slides out is read by nobody (the tab it would go to is gone).
+        function test_logOutWithTheCameraOpen() {
+            failOnWarning(/TypeError|Cannot call/)
+            const navigator = createTemporaryObject(menuInNavigatorComponent, root)
+            tryVerify(() => navigator.page !== null)
+            const camera = openCamera(navigator)
+            const cameraState = camera.cameraState
+            verify(fixture.useStandInCamera(cameraState))
+            verify(cameraState.isActive)
+            navigator.menu.active = false
+            verify(!cameraState.isActive, "the camera stopped with the tab")
+            fixture.showTicket(cameraState, ticket)
+            tryCompare(navigator, "depth", 1)
+            wait(300)
+            compare(fixture.requestCount("/checkin"), 0)
         }
 
         // Closed without a code: nothing is sent, the keys are back in the field, and the button
