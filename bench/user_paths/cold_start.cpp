@@ -105,7 +105,9 @@ int runColdStart(int runs) {
                 return 1;
             s.ms.push_back(start.ms);
             s.peakMb.push_back(double(start.peakKb) / 1024.0);
-            s.cpuMs.push_back(double(lineField(start.line, "cpu_us")) / 1000.0);
+            // A build from before the CPU time was reported (TALLIVO_BENCH_OTHER_SCANNER) has none.
+            if (const qint64 cpuUs = lineField(start.line, "cpu_us"); cpuUs >= 0)
+                s.cpuMs.push_back(double(cpuUs) / 1000.0);
         }
     }
     const Spread floorMs = spreadOf(series.back().ms);
@@ -122,6 +124,10 @@ int runColdStart(int runs) {
     // compile does not shorten the start: the CPU time up to the first frame tells that part.
     std::printf("  CPU time of the process up to its first frame (all threads):\n");
     for (const Series &s : series) {
+        if (s.cpuMs.empty() || floorCpu.median <= 0) {
+            std::printf("  %-30s not reported\n", s.name);
+            continue;
+        }
         const Spread cpu = spreadOf(s.cpuMs);
         std::printf("  %-30s %s, ratio %.2f\n", s.name, describe(cpu, "ms").constData(),
                     cpu.median / floorCpu.median);

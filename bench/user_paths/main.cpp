@@ -62,6 +62,10 @@ int main(int argc, char **argv) {
     // second with 16 ms), which puts every frame at the 33 ms line.
     if (qEnvironmentVariableIsEmpty("QT_QPA_UPDATE_IDLE_TIME"))
         qputenv("QT_QPA_UPDATE_IDLE_TIME", std::strcmp(mode, "scroll") == 0 ? "16" : "0");
+    // Frames are drawn on the GUI thread, as the program draws them in software: the frame times
+    // and the GUI thread's CPU time are taken where the frame is put on screen.
+    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
+        qputenv("QSG_RENDER_LOOP", "basic");
     QApplication::setOrganizationName(QStringLiteral("tallivo"));
     QApplication::setApplicationName(QStringLiteral("tallivo-scanner-bench"));
     QApplication app(argc, argv);
