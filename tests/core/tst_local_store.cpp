@@ -83,6 +83,7 @@ private slots:
         QVERIFY2(ts.credentials->entries.isEmpty(),
                  "the reads below must not depend on persistence");
         QCOMPARE(awaitTask(AuthTokenService(ts.context()).getAuthToken()), token);
+        QCOMPARE(awaitTask(AuthTokenService(ts.context()).getAccessToken()), token.accessToken);
 
         const QByteArray expirationLine =
             "expiration_date=" + QByteArray::number(token.expirationDate.toMSecsSinceEpoch());
@@ -95,6 +96,7 @@ private slots:
         const AuthToken loaded = awaitTask(AuthTokenService(ts.context()).getAuthToken());
         QCOMPARE(loaded, token);
         QCOMPARE(loaded.expirationDate.timeSpec(), Qt::LocalTime);
+        QCOMPARE(awaitTask(AuthTokenService(ts.context()).getAccessToken()), token.accessToken);
 
         const QByteArray file = ts.settingsFileBytes();
         QVERIFY(!file.contains("access_token") && !file.contains("refresh_token"));
@@ -294,6 +296,8 @@ private slots:
 
         QVERIFY_THROWS_EXCEPTION(StoreFailure,
                                  awaitTask(AuthTokenService(ts.context()).getAuthToken()));
+        QVERIFY_THROWS_EXCEPTION(StoreFailure,
+                                 awaitTask(AuthTokenService(ts.context()).getAccessToken()));
         QVERIFY_THROWS_EXCEPTION(StoreFailure, awaitTask(DomainService(ts.context()).getDomain()));
 
         // Nothing is retried by itself, but the next operation opens the store afresh.

@@ -30,6 +30,12 @@ QCoro::Task<AuthToken> AuthTokenService::getAuthToken() {
     co_return token;
 }
 
+QCoro::Task<QString> AuthTokenService::getAccessToken() {
+    const QPointer<LocalStore> store = m_context.store;
+    co_await requireStore(store).open();
+    co_return requireStore(store).getString(kAccessToken).value_or(QString());
+}
+
 QCoro::Task<void> AuthTokenService::saveAuthToken(AuthToken token) {
     const QPointer<LocalStore> store = m_context.store;
     co_await requireStore(store).open();

@@ -34,9 +34,9 @@ QCoro::Task<HttpResponse> CheckInService::sendVisitorInfoRequest(QString visitor
     AuthTokenService authTokenService(context);
     const QString baseUrl = co_await domainService.getDomain();
     const QUrl url = visitorUrl(baseUrl, visitorId, QStringLiteral("checkin"));
-    const AuthToken token = co_await authTokenService.getAuthToken();
-    co_return co_await context.http->send(bearerRequest(
-        "GET", url, "application/x-www-form-urlencoded", token.accessToken, std::nullopt));
+    const QString accessToken = co_await authTokenService.getAccessToken();
+    co_return co_await context.http->send(
+        bearerRequest("GET", url, "application/x-www-form-urlencoded", accessToken, std::nullopt));
 }
 
 QCoro::Task<HttpResponse> CheckInService::checkInOutVisitor(QString visitorId,
@@ -47,7 +47,7 @@ QCoro::Task<HttpResponse> CheckInService::checkInOutVisitor(QString visitorId,
     AuthTokenService authTokenService(context);
     const QString baseUrl = co_await domainService.getDomain();
     const QUrl url = visitorUrl(baseUrl, visitorId, QStringLiteral("checkInOut"));
-    const AuthToken token = co_await authTokenService.getAuthToken();
+    const QString accessToken = co_await authTokenService.getAccessToken();
     OrderedJson body = OrderedJson::object();
     body["printLabels"] = true;
     body["internalNote"] = "";
@@ -55,7 +55,7 @@ QCoro::Task<HttpResponse> CheckInService::checkInOutVisitor(QString visitorId,
     body["checkinGuests"] = guestArray(checkinGuests);
     body["checkoutGuests"] = guestArray(checkoutGuests);
     co_return co_await context.http->send(
-        bearerRequest("POST", url, "application/json", token.accessToken, std::move(body)));
+        bearerRequest("POST", url, "application/json", accessToken, std::move(body)));
 }
 
 } // namespace tallivo

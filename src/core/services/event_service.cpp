@@ -15,9 +15,9 @@ QCoro::Task<QList<Event>> EventService::getEvents() {
     AuthTokenService authTokenService(context);
     const QString baseUrl = co_await domainService.getDomain();
     const QUrl url = endpointUrl(baseUrl, QStringLiteral("apiExtern/events/search"));
-    const AuthToken token = co_await authTokenService.getAuthToken();
+    const QString accessToken = co_await authTokenService.getAccessToken();
     HttpResponse response = co_await context.http->send(
-        bearerRequest("POST", url, "application/json", token.accessToken, OrderedJson::object()));
+        bearerRequest("POST", url, "application/json", accessToken, OrderedJson::object()));
     co_return co_await readEventListingOnWorker(std::move(response));
 }
 

@@ -17,14 +17,14 @@ QCoro::Task<QList<Guest>> GuestService::searchGuests(QString eventId, QString na
     const QUrl url =
         endpointUrl(baseUrl, QStringLiteral("apiExtern/events/") + encodePathSegment(eventId) +
                                  QStringLiteral("/visitors/search"));
-    const AuthToken token = co_await authTokenService.getAuthToken();
+    const QString accessToken = co_await authTokenService.getAccessToken();
     OrderedJson body = OrderedJson::object();
     body["status"] =
         OrderedJson::array({"CONFIRMED", "APPEARED", "OPEN", "ADDED", "INVITED", "DECLINED"});
     body["name"] = name.toStdString();
     co_return co_await sendForGuestListing(
         *context.http,
-        bearerRequest("POST", url, "application/json", token.accessToken, std::move(body)));
+        bearerRequest("POST", url, "application/json", accessToken, std::move(body)));
 }
 
 } // namespace tallivo
