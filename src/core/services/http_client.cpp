@@ -14,6 +14,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QStringDecoder>
+#include <QThread>
 #include <QThreadPool>
 
 #include <cstring>
@@ -545,6 +546,14 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager &manager, const QSslCon
     auto *device = new SendOnceBody(body);
     QPointer<QNetworkReply> reply = manager.sendCustomRequest(networkRequest, method, device);
     device->setParent(reply);
+    // Qt starts the reply from the event loop, which hands the request to its network thread.
+    // Where that thread shares a core with this one (a single core, a busy device, a scheduler
+    // that keeps a process's threads together), it would send only once this thread has drawn
+    // the frame that the caller's state change asked for. Offering the core once, right after
+    // the hand-over, sends the request first, and the server works while the frame is drawn.
+    // With a core to spare the offer returns at once.
+    QMetaObject::invokeMethod(
+        reply, [] { QThread::yieldCurrentThread(); }, Qt::QueuedConnection);
     auto progress = std::make_shared<Progress>();
     QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply,
                      [progress] { progress->connecting = true; });
