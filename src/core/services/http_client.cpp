@@ -3,6 +3,7 @@
 #include "../entities/failure.h"
 #include "logging.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -546,14 +547,15 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager &manager, const QSslCon
     auto *device = new SendOnceBody(body);
     QPointer<QNetworkReply> reply = manager.sendCustomRequest(networkRequest, method, device);
     device->setParent(reply);
-    // Qt starts the reply from the event loop, which hands the request to its network thread.
-    // Where that thread shares a core with this one (a single core, a busy device, a scheduler
-    // that keeps a process's threads together), it would send only once this thread has drawn
-    // the frame that the caller's state change asked for. Offering the core once, right after
-    // the hand-over, sends the request first, and the server works while the frame is drawn.
-    // With a core to spare the offer returns at once.
-    QMetaObject::invokeMethod(
-        reply, [] { QThread::yieldCurrentThread(); }, Qt::QueuedConnection);
+    // Qt starts a reply with a body device from the event loop: only then is the request handed
+    // to its network thread. Started here, the request is handed over at once. Where the network
+    // thread shares a core with this one (a single core, a busy device, a scheduler that keeps a
+    // process's threads together), it would still send only once this thread has drawn the frame
+    // that the caller's state change asks for; offering the core once lets the request leave
+    // first, and the server works while the frame is drawn. With a core to spare the offer returns
+    // at once.
+    QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+    QThread::yieldCurrentThread();
     auto progress = std::make_shared<Progress>();
     QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply,
                      [progress] { progress->connecting = true; });
