@@ -68,6 +68,11 @@ protected:
             return -1;
         std::memcpy(data, m_data.constData() + m_offset, size_t(count));
         m_offset += count;
+        // Qt's network thread asks this thread for the body and waits for it. Once Qt has handed
+        // it over (after this read returns), the core is offered, as when the request was started
+        // (see exchange), so that the body leaves before this thread goes on drawing.
+        QMetaObject::invokeMethod(
+            this, [] { QThread::yieldCurrentThread(); }, Qt::QueuedConnection);
         return count;
     }
     qint64 writeData(const char *, qint64) override { return -1; }
