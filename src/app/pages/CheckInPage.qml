@@ -43,6 +43,22 @@ Item {
     readonly property color blue: "#2196F3"
     readonly property color grey: "#9E9E9E"
 
+    // The views' columns are placed as soon as the state changed, not while the next frame is
+    // prepared: a column that changes its size then asks for a second frame that shows nothing
+    // new. Inner columns first, so that the page column sees their new heights.
+    Connections {
+        target: pageState
+        function onViewChanged() {
+            if (guestListView.visible) {
+                guestList.forceLayout()
+                guestListView.forceLayout()
+            }
+            successView.forceLayout()
+            failureView.forceLayout()
+            column.forceLayout()
+        }
+    }
+
     CheckInPageState {
         id: pageState
         context: root.context
@@ -222,6 +238,7 @@ Item {
             }
 
             Column {
+                id: guestListView
                 objectName: "guestListView"
                 visible: pageState.showsGuestInfo
                 width: parent.width
@@ -273,6 +290,7 @@ Item {
             }
 
             Column {
+                id: successView
                 objectName: "successView"
                 visible: pageState.showsSuccess
                 width: parent.width
@@ -303,6 +321,7 @@ Item {
             }
 
             Column {
+                id: failureView
                 objectName: "failureView"
                 visible: pageState.showsError
                 width: parent.width
