@@ -270,7 +270,6 @@ QCoro::Task<void> CheckInPageState::onScanSubmitted(QString scannedText) {
     m_isProcessing = true;
     m_checkinMode = settings.checkinMode;
     m_escortCheckinMode = settings.escortCheckinMode;
-    notifyView();
 
     std::exception_ptr fault;
     try {
@@ -281,7 +280,11 @@ QCoro::Task<void> CheckInPageState::onScanSubmitted(QString scannedText) {
         std::optional<HttpResponse> answer;
         std::exception_ptr sendFault;
         try {
-            answer = co_await getGuestInfo(code);
+            // The view hears of the lookup once the request is on its way: it is drawn while
+            // the server answers.
+            QCoro::Task<HttpResponse> lookup = getGuestInfo(code);
+            notifyView();
+            answer = co_await std::move(lookup);
         } catch (...) {
             sendFault = std::current_exception();
         }
@@ -314,9 +317,9 @@ QCoro::Task<void> CheckInPageState::onScanSubmitted(QString scannedText) {
         m_internalNote = info.internalNote.value_or(QString());
         const std::optional<qint64> visitorCount = info.visitorCount;
         m_guestInfo = std::move(info);
-        notifyView();
-
+        // Likewise an automatic check-in/out is on its way before the view hears of the guest.
         startAutomaticAction(visitorCount.value_or(0));
+        notifyView();
     } catch (...) {
         fault = std::current_exception();
     }
