@@ -310,6 +310,21 @@ def test_keyboard_door(ctx):
           f"the second ticket replaced the first: {scan_field(app).content!r}")
     ctx.shot("second-ticket")
 
+    # The next ticket typed while the focus is on a button under the rows is looked up: the
+    # button's Return is not pressed for the guest before.
+    for _ in range(12):
+        if focused(app) == ("push button", "Einchecken"):
+            break
+        app.key("Tab")
+    wait_focus(app, "push button", "Einchecken")
+    wedge(app, first)
+    app.find(role="check box", name=re.compile("^Hauptgast: Jürgen Müller"), timeout=15)
+    wait_focus(app, "text", first)
+    check(not app.exists(role="label", text="Erfolg!")
+          and not app.exists(role="label", text="Fehler!"), "the button was not pressed")
+    wedge(app, second)
+    app.find(role="check box", name=re.compile("^Hauptgast: Klaus Becker"), timeout=15)
+
     wedge(app, f"{ctx.server.base}checkin/{UNKNOWN}")
     app.find(role="label", text="Fehler!", timeout=15)
     app.find(role="label", text=re.compile(r"Keinen Gast für diese ID gefunden$"))

@@ -29,6 +29,14 @@ Item {
         field.selectAll()
     }
 
+    // Puts the text in place of the selection, as typing it would: for a key that reached the
+    // screen while the focus was elsewhere.
+    function typeText(text) {
+        field.remove(field.selectionStart, field.selectionEnd)
+        field.insert(field.cursorPosition, text)
+        root.textEdited()
+    }
+
     implicitWidth: 200
     implicitHeight: field.implicitHeight + 15
 

@@ -38,6 +38,21 @@ Item {
         }
     }
 
+    // A wedge scanner types its ticket wherever the focus is. A printable key that no control of
+    // this tab took (the focus on a row or a button of the guest list, or on the camera button)
+    // goes to the scan field, and the focus with it, so that the rest of the line and its Return
+    // follow: the ticket is looked up, instead of its Return pressing a button for the guest
+    // before. The failure view's buttons keep such keys: a failure is acknowledged first.
+    Keys.onPressed: (event) => {
+        if (pageState.showsError || scanField.fieldFocused || event.text.length === 0
+                || event.text.charCodeAt(0) <= 32 || event.text.charCodeAt(0) === 127
+                || (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)))
+            return
+        root.focusScanField()
+        scanField.typeText(event.text)
+        event.accepted = true
+    }
+
     readonly property color green: "#4CAF50"
     readonly property color red: "#F44336"
     readonly property color blue: "#2196F3"

@@ -285,6 +285,37 @@ Item {
             compare(fixture.requestCount("/T2/checkin"), 1)
         }
 
+        // A wedge scanner types the next ticket wherever the focus is: on a ticked row, on a
+        // button under the rows (whose Return would check the guest before in), on the camera
+        // button. The ticket is looked up, and nothing is sent for the guest before.
+        function test_ticketTypedWhileTheFocusIsOffTheField_data() {
+            return [{ tag: "ticked row", focus: "guestRowCheckBox0" },
+                    { tag: "check-in button", focus: "checkInButton" },
+                    { tag: "camera button", focus: "cameraButton" }]
+        }
+
+        function test_ticketTypedWhileTheFocusIsOffTheField(data) {
+            const page = makePage()
+            scanRegistration(page)
+            click(page, "guestRowCheckBox0")
+            verify(item(page, "guestRowCheckBox0").checked)
+            const target = item(page, data.focus)
+            if (target.takeFocus)
+                target.takeFocus()
+            else
+                target.forceActiveFocus(Qt.TabFocusReason)
+            verify(!scanField(page).fieldFocused)
+
+            fixture.respondNextOnce("apiExtern/events/visitors/T2/checkin", 200, noVisitors)
+            typeText("checkin/T2")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => fixture.requestCount("/T2/checkin") === 1, 2000, "the ticket looked up")
+            compare(scanField(page).text, "checkin/T2")
+            verify(scanField(page).fieldFocused)
+            wait(50)
+            compare(fixture.requestCount("/checkInOut"), 0, "nothing sent for the guest before")
+        }
+
         function test_refusalLeadsBackToTheTickedRows() {
             const page = makePage()
             scanRegistration(page)
