@@ -20,6 +20,7 @@ qt_target_qml_sources(tallivo-app QML_FILES
     modules/SexyTextField.qml
     modules/CustomBottomModal.qml
     modules/FieldContextMenu.qml
+    modules/FocusInView.qml
     pages/LoginPage.qml
     pages/LoginLayout.qml
     pages/DomainSheet.qml

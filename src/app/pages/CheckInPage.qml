@@ -176,15 +176,7 @@ Item {
 
     // Scrolls the page so that the item (in the page column) is in view.
     function ensureVisible(item) {
-        if (!item.visible)
-            return
-        const top = item.mapToItem(column, 0, 0).y + column.y
-        const bottom = top + item.height
-        if (top < flickable.contentY)
-            flickable.contentY = Math.max(0, top - 15)
-        else if (bottom > flickable.contentY + flickable.height)
-            flickable.contentY = Math.min(flickable.contentHeight - flickable.height,
-                                          bottom + 15 - flickable.height)
+        focusInView.show(item)
     }
 
     // Green or red behind the content for a moment after a result.
@@ -203,6 +195,11 @@ Item {
         ScrollBar.vertical: ScrollBar {}
 
         onHeightChanged: root.keepFocusedButtonInView()
+
+        FocusInView {
+            id: focusInView
+            flickable: flickable
+        }
 
         // Positioners rather than layouts: a scan shows and hides whole views, and a layout
         // would size every item of the page anew at each of those changes.

@@ -60,6 +60,7 @@ Item {
         anchors.fill: parent
 
         Flickable {
+            id: flickable
             anchors.fill: parent
             anchors.leftMargin: 15
             anchors.rightMargin: 15
@@ -69,6 +70,10 @@ Item {
             contentHeight: form.height
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+
+            FocusInView {
+                flickable: flickable
+            }
 
             // A plain column: the login screen, drawn first at every start, does without the
             // layouts module, which the other screens load later.

@@ -29,8 +29,13 @@ Item {
         active: root.shown
 
         sourceComponent: Flickable {
+            id: flickable
             contentHeight: content.active ? content.item.implicitHeight + 32 : 0
             clip: true
+
+            FocusInView {
+                flickable: flickable
+            }
 
             // Empty until the settings are read; then built once and left to keep the user's choices.
             Loader {

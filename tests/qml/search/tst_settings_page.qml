@@ -68,6 +68,30 @@ Item {
             flick.contentY = Math.max(0, Math.min(flick.contentHeight - flick.height, y - 100))
         }
 
+        // Without a mouse on a short window: Tab and Shift+Tab scroll the page to each drop-down
+        // they reach, so that the user sees what the next key changes.
+        function test_tabScrollsToTheFocusedSelect() {
+            const page = createTemporaryObject(pageComponent, root, { height: 260 })
+            tryVerify(() => comboOf(page, "resultTintSelect") !== null, 5000)
+            const flick = find(page, o => o instanceof Flickable)
+            const inView = combo => {
+                const y = combo.mapToItem(flick, 0, 0).y
+                return y >= 0 && y + combo.height <= flick.height
+            }
+            const last = comboOf(page, "resultTintSelect")
+            verify(!inView(last))
+            for (let i = 0; i < 10 && !last.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(last.activeFocus, "Tab reaches the last drop-down")
+            verify(inView(last), "scrolled to it; contentY " + flick.contentY)
+
+            const first = comboOf(page, "checkinModeSelect")
+            for (let i = 0; i < 10 && !first.activeFocus; ++i)
+                keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            verify(first.activeFocus, "Shift+Tab goes back to the first")
+            verify(inView(first), "scrolled back up; contentY " + flick.contentY)
+        }
+
         // Below the two modes, in the same control: the repeat guard, then sound and tint.
         function test_feedbackSelectsBelowTheModes() {
             const page = shownPage()

@@ -115,6 +115,42 @@ Item {
             compare(testSupport.requestCount("auth/oauth/token"), data.sends ? 1 : 0)
         }
 
+        // On a small window the buttons under the form lie below its visible part: Tab scrolls
+        // the form to the control it reaches, Shift+Tab back up.
+        function test_tabScrollsToTheFocusedControl() {
+            app.anchors.fill = undefined
+            app.width = 320
+            app.height = 480
+            const login = page()
+            const flick = findFlickable(login)
+            verify(flick)
+            const inView = item => {
+                const y = item.mapToItem(flick, 0, 0).y
+                return y >= 0 && y + item.height <= flick.height
+            }
+            tryVerify(() => !inView(login.infoButton), 1000, "the info button starts out of view")
+            login.emailField.forceFieldFocus()
+            for (let i = 0; i < 10 && !login.infoButton.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(login.infoButton.activeFocus, "Tab reaches the info button")
+            verify(inView(login.infoButton), "scrolled to it; contentY " + flick.contentY)
+            for (let i = 0; i < 10 && !login.emailField.fieldFocused; ++i)
+                keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            verify(login.emailField.fieldFocused)
+            verify(inView(login.emailField), "scrolled back up; contentY " + flick.contentY)
+        }
+
+        function findFlickable(item) {
+            if (item instanceof Flickable)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = findFlickable(item.children[i])
+                if (found)
+                    return found
+            }
+            return null
+        }
+
         function test_twoFactorLoginOpensTheMenu() {
             const login = page()
             type(login.emailField, "leitung@tallivo.example")
