@@ -341,6 +341,38 @@ def test_keyboard_door(ctx):
     ctx.shot("next-guest-checked-in")
 
 
+def test_search_by_keyboard(ctx):
+    """SEARCH without a mouse: the field keeps the focus when the results come, Tab reaches the
+    rows, and the outcome of a check-in and the way back each hand the focus on."""
+    app = ctx.start()
+    app.find(role="button", name="Einloggen", timeout=20)
+    sign_in(app)
+    wait_menu(app)
+    tab(app, "SEARCH")
+    field = app.find(role="field", name="Name, E-Mail, Firma, …", timeout=15)
+    app.type_text(field, "stadtwerke\n")
+    app.find(role="button", name="Jürgen Müller", timeout=15)
+    wait_focus(app, "text", "stadtwerke")
+    app.key("Tab")
+    wait_focus(app, "push button", "Jürgen Müller")
+    app.key("Return")
+    app.find(role="button", name="Alle Einchecken", timeout=15)
+    for _ in range(12):
+        if focused(app) == ("push button", "Alle Einchecken"):
+            break
+        app.key("Tab")
+    wait_focus(app, "push button", "Alle Einchecken")
+    app.key("Return")
+    app.find(role="label", text="Erfolg!", timeout=15)
+    wait_focus(app, "push button", "Namenschild drucken")
+    ctx.shot("outcome-focused")
+    app.key("Tab")
+    wait_focus(app, "push button", "Zur Gästeliste")
+    app.key("Return")
+    app.find(role="button", name="Jürgen Müller", timeout=15)
+    wait_focus(app, "text", "stadtwerke")
+
+
 def test_scan_without_click(ctx):
     """A wedge scanner types with no click first: the scan field has the keys whenever the
     CHECKIN tab comes up (after a login, back from another tab, at start with the stored session,
@@ -457,8 +489,8 @@ def test_camera_without_camera(ctx):
     app.find(role="check box", name=re.compile("^Hauptgast: Jürgen Müller"), timeout=15)
 
 
-TESTS = [test_resize_sweep, test_keyboard_door, test_scan_without_click, test_badges,
-         test_camera_without_camera]
+TESTS = [test_resize_sweep, test_keyboard_door, test_search_by_keyboard, test_scan_without_click,
+         test_badges, test_camera_without_camera]
 
 
 # -------------------------------------------------------------------------------- runner ----

@@ -23,6 +23,30 @@ Item {
     // Called by the tab container when this tab is tapped while it is shown; changes nothing.
     function reset() {}
 
+    // A press that brings up the outcome, or goes back to the list, takes away the control that
+    // had the focus. Unless the focus is elsewhere (the tab bar), it moves to the first button of
+    // the outcome, or back to the search field, so that a user without a mouse can go on.
+    onShowsOutcomeChanged: Qt.callLater(root.focusShownView)
+
+    function focusShownView() {
+        const window = root.Window.window
+        const focused = window ? window.activeFocusItem : null
+        if (pageView.item && (!focused || root.isAncestorOrDescendant(focused)))
+            pageView.item.focusShownView()
+    }
+
+    function isAncestorOrDescendant(item) {
+        for (let parent = item; parent; parent = parent.parent) {
+            if (parent === root)
+                return true
+        }
+        for (let parent = root.parent; parent; parent = parent.parent) {
+            if (parent === item)
+                return true
+        }
+        return false
+    }
+
     SearchPageState {
         id: searchState
         objectName: "searchPageState"
@@ -32,10 +56,20 @@ Item {
     }
 
     Loader {
+        id: pageView
         anchors.fill: parent
         active: root.shown
 
         sourceComponent: Item {
+            function focusShownView() {
+                if (root.showsOutcome) {
+                    if (outcomeArea.item)
+                        outcomeArea.item.focusFirstButton()
+                } else if (searchArea.item) {
+                    searchArea.item.focusSearchField()
+                }
+            }
+
             // Green or red behind the content for a moment after a result.
             ResultTint {
                 anchors.fill: parent
@@ -57,11 +91,19 @@ Item {
                     clip: true
                     model: searchState.guests
                     reuseItems: false
+                    // No current row: the list would hand it the focus at each new result, away
+                    // from the search field, to an item that shows no focus.
+                    currentIndex: -1
+                    keyNavigationEnabled: false
                     bottomMargin: 16
                     Accessible.role: Accessible.List
                     Accessible.name: "Suchergebnisse"
 
                     header: Column {
+                        function focusSearchField() {
+                            searchField.forceFieldFocus()
+                        }
+
                         width: ListView.view.width
                         leftPadding: 16
                         rightPadding: 16
@@ -82,6 +124,7 @@ Item {
                         }
 
                         SexyTextField {
+                            id: searchField
                             objectName: "searchField"
                             width: parent.width - 32
                             label: "Name, E-Mail, Firma, …"
@@ -91,6 +134,11 @@ Item {
                             onTextEdited: searchState.searchText = text
                             onSubmitted: searchState.onSearchSubmitted()
                         }
+                    }
+
+                    function focusSearchField() {
+                        if (results.headerItem)
+                            results.headerItem.focusSearchField()
                     }
 
                     delegate: Item {
@@ -125,13 +173,27 @@ Item {
             // The outcome views, built while one is shown; should both be set, the error view
             // lies above the success view.
             Loader {
+                id: outcomeArea
                 anchors.fill: parent
                 active: root.showsOutcome
                 visible: active
 
                 sourceComponent: Flickable {
+                    id: outcomeView
                     contentHeight: outcome.implicitHeight + 32
                     clip: true
+
+                    function focusFirstButton() {
+                        const buttons = searchState.showsError ? [errorButton]
+                                                               : [printButton, successBackButton]
+                        const shown = buttons.find(button => button.visible)
+                        if (shown)
+                            shown.takeFocus()
+                    }
+
+                    FocusInView {
+                        flickable: outcomeView
+                    }
 
                     Column {
                         id: outcome
@@ -167,6 +229,7 @@ Item {
                                 text: searchState.errorMessage
                             }
                             CustomButton {
+                                id: errorButton
                                 objectName: searchState.eventItems.length > 0 ? "errorBackButton" : "reloadEventsButton"
                                 width: parent.width
                                 text: searchState.eventItems.length > 0 ? "Zur Gästeliste" : "Erneut versuchen"
@@ -200,6 +263,7 @@ Item {
                                 font.bold: true
                             }
                             CustomButton {
+                                id: printButton
                                 objectName: "printButton"
                                 visible: searchState.labelPath !== ""
                                 width: parent.width
@@ -208,6 +272,7 @@ Item {
                                 onPressed: searchState.onPrintLabelButtonPressed()
                             }
                             CustomButton {
+                                id: successBackButton
                                 objectName: "successBackButton"
                                 visible: searchState.hasEvents
                                 width: parent.width
