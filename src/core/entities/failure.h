@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace tallivo {
 
@@ -39,6 +40,21 @@ public:
 class AnswerLostFailure : public TransportFailure {
 public:
     using TransportFailure::TransportFailure;
+};
+
+// The server answered with a redirect that the program does not follow: to another origin
+// (scheme, host and port), where the request's credentials must not go, or one redirect too many.
+// Nothing was sent to the redirect's target, and the server did not act on a request that it
+// redirected.
+class RedirectFailure : public TransportFailure {
+public:
+    enum class Kind { otherOrigin, tooMany };
+    RedirectFailure(Kind kind, QString description)
+        : TransportFailure(std::move(description)), m_kind(kind) {}
+    Kind kind() const noexcept { return m_kind; }
+
+private:
+    Kind m_kind;
 };
 
 // The program refused to send a request whose address it cannot build safely from the input
