@@ -11,8 +11,11 @@ target_sources(tallivo-app PRIVATE
     platform/desktop_url_opener.h platform/desktop_url_opener.cpp
     platform/desktop_screen_orientation.h platform/desktop_screen_orientation.cpp)
 
+# One set of colours for every screen.
+set_source_files_properties(modules/Colors.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 qt_target_qml_sources(tallivo-app QML_FILES
     TallivoScanner.qml
+    modules/Colors.qml
     modules/SnackbarLayer.qml
     modules/Banner.qml
     modules/CustomMultiPageView.qml

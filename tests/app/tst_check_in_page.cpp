@@ -105,6 +105,11 @@ private slots:
     void lateAnswersDoNotTakeTheView();
     void lateCheckInOutOutcomeIsABanner_data();
     void lateCheckInOutOutcomeIsABanner();
+    void overtakenScanIsCarriedOut_data();
+    void overtakenScanIsCarriedOut();
+    void pendingCheckInOutSendsOnce();
+    void slowLookupSaysTheServerIsSlow();
+    void runawayScanIsCut();
     void deeplyNestedRefusal();
     void failureViewButtons();
     void submitIgnoredWhileFailureShows();
@@ -118,6 +123,7 @@ private slots:
     void repeatGuard_data();
     void repeatGuard();
     void repeatWhileCheckInIsOnItsWay();
+    void repeatWhileLookupIsOnItsWay();
     void guardStartsWithTheCheckInNotTheLookup();
     void resultFeedback_data();
     void resultFeedback();
@@ -458,39 +464,47 @@ void TestCheckInPage::checkInOutOutcomes_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("labelPath"); // for a success
     QTest::addColumn<QString>("failure");   // empty for a success
+    QTest::addColumn<QString>("notice");    // under a success
 
     QTest::newRow("badge") << 200
                            << QByteArray(R"({"labelAsset":{"defaultImagePath":"badges/a b.pdf"}})")
                            << "badges/a b.pdf"
+                           << ""
                            << "";
     QTest::newRow("no badge") << 200 << QByteArray(R"({"items":[]})") << ""
+                              << ""
                               << "";
     QTest::newRow("null badge") << 200 << QByteArray(R"({"labelAsset":null})") << ""
+                                << ""
                                 << "";
-    const QString badBadge = "Die Antwort des Servers nennt kein gültiges Namenschild.";
+    // The server answered 200: the guests are in, only their badge is missing.
+    const QString noBadge = CheckInPageState::badgeUnavailableText;
     QTest::newRow("badge path not a text")
         << 200 << QByteArray(R"({"labelAsset":{"defaultImagePath":7}})") << ""
-        << badBadge + unknownOutcome;
-    QTest::newRow("badge without path")
-        << 200 << QByteArray(R"({"labelAsset":{}})") << "" << badBadge + unknownOutcome;
-    QTest::newRow("badge that is no object")
-        << 200 << QByteArray(R"({"labelAsset":"b.pdf"})") << "" << badBadge + unknownOutcome;
+        << "" << noBadge;
+    QTest::newRow("badge without path") << 200 << QByteArray(R"({"labelAsset":{}})") << ""
+                                        << "" << noBadge;
+    QTest::newRow("badge that is no object") << 200 << QByteArray(R"({"labelAsset":"b.pdf"})") << ""
+                                             << "" << noBadge;
     QTest::newRow("refused") << 400
                              << QByteArray(R"({"errorType":"E","errorMessage":"Nicht erlaubt"})")
                              << ""
-                             << "Exception: Ein oder Auschecken ist fehlgeschlagen";
+                             << "Exception: Ein oder Auschecken ist fehlgeschlagen"
+                             << "";
     QTest::newRow("expired token")
         << 200 << QByteArray(R"({"error":"invalid_token"})") << ""
-        << "Exception: Sicherheits Token abgelaufen. Bitte nochmal versuchen";
+        << "Exception: Sicherheits Token abgelaufen. Bitte nochmal versuchen"
+        << "";
     // Only a JSON answer refuses for certain; after anything else the server may have applied it.
     QTest::newRow("error page") << 502 << QByteArray("<html>Bad Gateway</html>") << ""
-                                << "Die Antwort des Servers ist unlesbar." + unknownOutcome;
+                                << "Die Antwort des Servers ist unlesbar." + unknownOutcome << "";
     QTest::newRow("array body") << 200 << QByteArray("[]") << ""
-                                << "Die Antwort des Servers ist unlesbar." + unknownOutcome;
+                                << "Die Antwort des Servers ist unlesbar." + unknownOutcome << "";
     QTest::newRow("connection dropped")
         << 0 << QByteArray() << ""
         << "Die Verbindung zum Server brach ab, bevor seine Antwort vollständig war." +
-               unknownOutcome;
+               unknownOutcome
+        << "";
 }
 
 void TestCheckInPage::checkInOutOutcomes() {
@@ -498,6 +512,7 @@ void TestCheckInPage::checkInOutOutcomes() {
     QFETCH(QByteArray, body);
     QFETCH(QString, labelPath);
     QFETCH(QString, failure);
+    QFETCH(QString, notice);
 
     CheckInFixture fixture;
     QVERIFY(fixture.ok);
@@ -519,6 +534,7 @@ void TestCheckInPage::checkInOutOutcomes() {
     if (failure.isEmpty()) {
         QVERIFY(page->showsSuccess());
         QCOMPARE(page->labelPath(), labelPath);
+        QCOMPARE(page->notice(), notice);
         QCOMPARE(page->scanText(), QString());
         QVERIFY(!page->hasGuestRows());
     } else {
@@ -531,34 +547,62 @@ void TestCheckInPage::checkInOutOutcomes() {
 
 void TestCheckInPage::appliedButUnanswered_data() {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("connection closed after the check-in") << "apply then drop";
-    QTest::newRow("answer cut short") << "truncate";
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("applied");
+
+    const QString lost = "Die Verbindung zum Server brach ab, bevor seine Antwort vollständig war.";
+    QTest::newRow("connection closed after the check-in") << "apply then drop" << lost << true;
+    QTest::newRow("answer cut short") << "truncate" << lost << true;
+    QTest::newRow("error page, nothing applied")
+        << "error page"
+        << "Die Antwort des Servers ist unlesbar." << false;
 }
 
 void TestCheckInPage::appliedButUnanswered() {
     QFETCH(QString, fault);
-    // Ömer Yılmaz (seed, one person, not checked in) is checked in at once in mode checkIn.
+    QFETCH(QString, failure);
+    QFETCH(bool, applied);
+    // Ömer Yılmaz (seed, one person, not checked in) is toggled by every scan in the default
+    // modes: right after an unknown outcome, a toggle could undo what went through.
     const QByteArray path = "apiExtern/events/visitors/B9CZ4L7D/checkInOut";
+    const QString ticket = QStringLiteral("checkin/B9CZ4L7D");
     CheckInFixture fixture;
     QVERIFY(fixture.ok);
-    fixture.setModes(CheckinMode::checkIn, EscortCheckinMode::manualSelection);
     if (fault == QLatin1String("truncate"))
         fixture.server.truncateNextOnce(path);
+    else if (fault == QLatin1String("error page"))
+        fixture.server.respondNextOnce(path, 502, "<html>Bad Gateway</html>",
+                                       {{"Content-Type", "text/html"}});
     else
         fixture.server.applyThenDropNextOnce(path);
     auto page = fixture.makePage();
-    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/B9CZ4L7D")));
+    awaitTask(page->onScanSubmitted(ticket));
     waitForOutcome(*page);
-    QCOMPARE(page->errorMessage(),
-             "Die Verbindung zum Server brach ab, bevor seine Antwort vollständig war." +
-                 unknownOutcome);
+    QCOMPARE(page->errorMessage(), failure + unknownOutcome);
     QCOMPARE(fixture.requestsTo("/checkInOut").size(), 1);
 
-    // The server did check him in: the next scan finds nobody left to check in.
+    // The rescan shows him as the server has him, says what became of the attempt, sends nothing.
     page->onResetButtonPressed();
-    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/B9CZ4L7D")));
-    QCOMPARE(page->errorMessage(), QStringLiteral("Gast ist bereits eingecheckt."));
+    awaitTask(page->onScanSubmitted(ticket));
+    QVERIFY(page->showsGuestInfo());
+    QVERIFY(!page->showsError() && !page->showsSuccess());
+    QCOMPARE(page->guestList()->elements().first().isCheckedIn, applied);
+    QCOMPARE(page->notice(),
+             QStringLiteral("Das Ergebnis des letzten Ein- oder Auscheckens dieses Tickets war "
+                            "unbekannt. Laut Server %1. Es wurde nichts gesendet: Bitte hier "
+                            "wählen, was geschehen soll.")
+                 .arg(applied ? "ist es durchgegangen" : "ist es nicht durchgegangen"));
     QCOMPARE(fixture.requestsTo("/checkInOut").size(), 1);
+
+    // Seen once, the ticket is an ordinary one again: the next scan toggles.
+    page->onResetButtonPressed();
+    QCOMPARE(page->notice(), QString());
+    awaitTask(page->onScanSubmitted(ticket));
+    QTRY_VERIFY(page->showsSuccess());
+    QCOMPARE(fixture.requestsTo("/checkInOut").size(), 2);
+    const auto sent =
+        nlohmann::ordered_json::parse(fixture.requestsTo("/checkInOut").last().body.toStdString());
+    QCOMPARE(shortForm(sent.at(applied ? "checkoutGuests" : "checkinGuests")), QStringLiteral("M"));
 }
 
 void TestCheckInPage::failureNamesItsCause_data() {
@@ -658,7 +702,8 @@ void TestCheckInPage::lateAnswersDoNotTakeTheView() {
     QSignalSpy banners(&fixture.snackbar, &SnackbarManagerState::bannerRequested);
     auto page = fixture.makePage();
 
-    // Jürgen's lookup is answered after Zoë's: his guest list must not replace hers.
+    // Jürgen's lookup is answered after Zoë's: his guest list must not replace hers, and a banner
+    // says that his ticket is to be scanned again.
     fixture.server.delayNextOnce("apiExtern/events/visitors/Q7XK2M9P/checkin", 300);
     QCoro::Task<void> jurgen = page->onScanSubmitted(QStringLiteral("checkin/Q7XK2M9P"));
     awaitTask(page->onScanSubmitted(QStringLiteral("checkin/H4WN8R2T")));
@@ -670,6 +715,13 @@ void TestCheckInPage::lateAnswersDoNotTakeTheView() {
     QCOMPARE(page->guestList()->count(), 3);
     QCOMPARE(page->guestList()->elements().first().fullName, QStringLiteral("Zoë Weiß"));
     QCOMPARE(page->scannedCode(), QStringLiteral("H4WN8R2T"));
+    QCOMPARE(banners.size(), 1);
+    QCOMPARE(banners.first().at(0).toString(),
+             QStringLiteral("Ticket Q7XK2M9P (Jürgen Müller) wurde nicht bearbeitet: Ein neuerer "
+                            "Scan kam zuvor. Bitte das Ticket nochmal scannen."));
+    QCOMPARE(banners.first().at(1).toBool(), true);
+    QCOMPARE(fixture.requestsTo("/checkInOut").size(), 0);
+    banners.clear();
 
     // Ömer is checked in at once (one person), but the answer comes after the next scan showed
     // Zoë's list again: a grey banner names him, and her list stays.
@@ -689,6 +741,8 @@ void TestCheckInPage::lateAnswersDoNotTakeTheView() {
 }
 
 void TestCheckInPage::lateCheckInOutOutcomeIsABanner_data() {
+    // A press of the list's buttons while the check-in/out is on its way overtakes nothing: it
+    // sends nothing and leaves the view (pendingCheckInOutSendsOnce).
     QTest::addColumn<QString>("overtakenBy"); // "scan" or "reset"
     QTest::addColumn<int>("status");          // 0: connection dropped
     QTest::addColumn<QByteArray>("body");
@@ -701,9 +755,6 @@ void TestCheckInPage::lateCheckInOutOutcomeIsABanner_data() {
     QTest::newRow("refusal, then a scan")
         << "scan" << 400 << QByteArray(R"({"errorType":"E","errorMessage":"x"})")
         << "Fehler bei Anna Beispiel: Exception: Ein oder Auschecken ist fehlgeschlagen" << true;
-    QTest::newRow("success, then a refused press")
-        << "refused press" << 200 << QByteArray("{}") << "Erfolgreich eingecheckt: Anna Beispiel"
-        << false;
     QTest::newRow("answer lost, then a reset")
         << "reset" << 0 << QByteArray()
         << "Fehler bei Anna Beispiel: Die Verbindung zum Server brach ab, bevor seine Antwort "
@@ -736,10 +787,6 @@ void TestCheckInPage::lateCheckInOutOutcomeIsABanner() {
                                        R"({"firstName":"Ben","visitorCount":2})");
         awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T2")));
         QVERIFY(page->showsGuestInfo());
-    } else if (overtakenBy == QLatin1String("refused press")) {
-        page->onCheckInPressed(); // nothing ticked
-        QCOMPARE(page->errorMessage(),
-                 QStringLiteral("Fehler: Gast bereits ein oder ausgecheckt."));
     } else {
         page->onResetButtonPressed();
     }
@@ -748,9 +795,132 @@ void TestCheckInPage::lateCheckInOutOutcomeIsABanner() {
     QCOMPARE(banners.first().at(1).toBool(), isError);
     QCOMPARE(page->showsGuestInfo(), overtakenBy == QLatin1String("scan"));
     QVERIFY(!page->showsSuccess());
-    QCOMPARE(page->showsError(), overtakenBy == QLatin1String("refused press"));
+    QVERIFY(!page->showsError());
     QCOMPARE(page->labelPath(), QString());
     QCOMPARE(page->scannedCode(), overtakenBy == QLatin1String("scan") ? "T2" : "T1");
+}
+
+void TestCheckInPage::overtakenScanIsCarriedOut_data() {
+    QTest::addColumn<QString>("first"); // its lookup is answered after the next scan's
+    QTest::addColumn<int>("checkinMode");
+    QTest::addColumn<QString>("banner");
+    QTest::addColumn<bool>("isError");
+    QTest::addColumn<int>("checkInOuts"); // sent for the first ticket
+
+    const auto toggle = int(CheckinMode::checkInAndOut);
+    const auto in = int(CheckinMode::checkIn);
+    // Seed: Ömer Yılmaz alone, not checked in; Jürgen Müller with one escort; Anna-Lena Schröder
+    // alone, checked in.
+    QTest::newRow("automatic check-in goes ahead")
+        << "B9CZ4L7D" << toggle << "Erfolgreich eingecheckt: Ömer Yılmaz" << false << 1;
+    QTest::newRow("a list to choose from")
+        << "Q7XK2M9P" << toggle
+        << "Ticket Q7XK2M9P (Jürgen Müller) wurde nicht bearbeitet: Ein neuerer Scan kam zuvor. "
+           "Bitte das Ticket nochmal scannen."
+        << true << 0;
+    QTest::newRow("nobody left to check in")
+        << "M2PQ6V8S" << in
+        << "Ticket M2PQ6V8S (Anna-Lena Schröder) wurde nicht bearbeitet: Gast ist bereits "
+           "eingecheckt."
+        << true << 0;
+    QTest::newRow("unknown ticket")
+        << "NOPE0000" << toggle
+        << "Ticket NOPE0000 wurde nicht bearbeitet: Exception: Keinen Gast für diese ID gefunden"
+        << true << 0;
+}
+
+void TestCheckInPage::overtakenScanIsCarriedOut() {
+    QFETCH(QString, first);
+    QFETCH(int, checkinMode);
+    QFETCH(QString, banner);
+    QFETCH(bool, isError);
+    QFETCH(int, checkInOuts);
+
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    fixture.setModes(CheckinMode(checkinMode), EscortCheckinMode::manualSelection);
+    auto page = fixture.makePage();
+    QSignalSpy banners(&fixture.snackbar, &SnackbarManagerState::bannerRequested);
+    // Two tickets at wedge speed: the second is scanned while the first lookup is on its way.
+    fixture.server.delayNextOnce("apiExtern/events/visitors/" + first.toUtf8() + "/checkin", 300);
+    QCoro::Task<void> overtaken = page->onScanSubmitted("https://t.example/checkin/" + first);
+    // Fatma Demir, alone and not checked in: checked in and shown.
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/K6VB9M4Q")));
+    awaitTask(std::move(overtaken));
+    QTRY_VERIFY(page->showsSuccess());
+    QTRY_COMPARE(banners.size(), 1);
+    QCOMPARE(banners.first().at(0).toString(), banner);
+    QCOMPARE(banners.first().at(1).toBool(), isError);
+    QCOMPARE(fixture.requestsTo("/" + first.toUtf8() + "/checkInOut").size(), checkInOuts);
+    QCOMPARE(fixture.requestsTo("/K6VB9M4Q/checkInOut").size(), 1);
+    // The view is the newest scan's.
+    QCOMPARE(page->scannedCode(), QStringLiteral("K6VB9M4Q"));
+    QVERIFY(!page->showsError());
+}
+
+void TestCheckInPage::pendingCheckInOutSendsOnce() {
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    auto page = fixture.makePage();
+    page->setSlowAnswerDelay(20);
+    // Zoë Weiß, three persons: the list, then "Alle Einchecken" with a slow server.
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/H4WN8R2T")));
+    QVERIFY(page->showsGuestInfo());
+    fixture.server.delayNextOnce("apiExtern/events/visitors/H4WN8R2T/checkInOut", 1000);
+    page->onCheckInAllPressed();
+    QVERIFY(page->isSending());
+    QTRY_COMPARE(page->waitingText(), CheckInPageState::waitingForServerText);
+    // Pressed again, any of the four: nothing more goes out.
+    page->onCheckInAllPressed();
+    page->onCheckOutAllPressed();
+    page->onCheckInPressed();
+    page->onCheckOutPressed();
+    QVERIFY(page->showsGuestInfo() && !page->showsError());
+    QTRY_VERIFY(page->showsSuccess());
+    QCOMPARE(fixture.requestsTo("/H4WN8R2T/checkInOut").size(), 1);
+    QVERIFY(!page->isSending());
+    QCOMPARE(page->waitingText(), QString());
+}
+
+void TestCheckInPage::slowLookupSaysTheServerIsSlow() {
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    auto page = fixture.makePage();
+    page->setSlowAnswerDelay(20);
+    fixture.server.delayNextOnce("apiExtern/events/visitors/Q7XK2M9P/checkin", 1000);
+    QCoro::Task<void> scan = page->onScanSubmitted(QStringLiteral("checkin/Q7XK2M9P"));
+    QTRY_COMPARE(page->waitingText(), CheckInPageState::waitingForServerText);
+    QVERIFY(page->isProcessing());
+    awaitTask(std::move(scan));
+    QVERIFY(page->showsGuestInfo());
+    QCOMPARE(page->waitingText(), QString());
+
+    // The line belongs to the newest action: a reset takes it away with the lookup it concerned.
+    fixture.server.delayNextOnce("apiExtern/events/visitors/Q7XK2M9P/checkin", 1000);
+    QCoro::Task<void> again = page->onScanSubmitted(QStringLiteral("checkin/Q7XK2M9P"));
+    QTRY_VERIFY(!page->waitingText().isEmpty());
+    page->onResetButtonPressed();
+    QCOMPARE(page->waitingText(), QString());
+    awaitTask(std::move(again));
+}
+
+void TestCheckInPage::runawayScanIsCut() {
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    auto page = fixture.makePage();
+    // What the field took of a longer scan: as long as the field's limit.
+    QString text = QStringLiteral("checkin/T1?x=");
+    text += QString(CheckInPageState::maximumScanLength - text.size(), QLatin1Char('a'));
+    awaitTask(page->onScanSubmitted(text));
+    QCOMPARE(page->errorMessage(),
+             prefix + "Der gescannte Text ist länger als 2048 Zeichen und wurde abgeschnitten.");
+    QCOMPARE(fixture.server.requests().size(), 0);
+    // One character less is an ordinary scan.
+    page->onResetButtonPressed();
+    fixture.server.respondNextOnce(visitorPath, 200, registrationJson("3"));
+    text.chop(1);
+    awaitTask(page->onScanSubmitted(text));
+    QVERIFY(page->showsGuestInfo());
 }
 
 void TestCheckInPage::deeplyNestedRefusal() {
@@ -1119,6 +1289,27 @@ void TestCheckInPage::repeatWhileCheckInIsOnItsWay() {
     QTRY_VERIFY(page->showsSuccess());
     QCOMPARE(banners.size(), 1);
     QCOMPARE(fixture.requestsTo("/checkInOut").size(), 1);
+}
+
+void TestCheckInPage::repeatWhileLookupIsOnItsWay() {
+    CheckInFixture fixture;
+    QVERIFY(fixture.ok);
+    auto page = fixture.makePage();
+    page->setMonotonicClock([] { return qint64(7'000); });
+    QSignalSpy banners(&fixture.snackbar, &SnackbarManagerState::bannerRequested);
+    // The trigger pressed twice while Ömer Yılmaz's lookup is slow: each lookup would go on to
+    // its own toggle, in and at once out again.
+    fixture.server.delayNextOnce("apiExtern/events/visitors/B9CZ4L7D/checkin", 300);
+    QCoro::Task<void> first = page->onScanSubmitted(QStringLiteral("checkin/B9CZ4L7D"));
+    awaitTask(page->onScanSubmitted(QStringLiteral("checkin/B9CZ4L7D")));
+    QCOMPARE(banners.size(), 1);
+    QCOMPARE(banners.first().at(0).toString(), CheckInPageState::beingProcessedText);
+    awaitTask(std::move(first));
+    // The first read keeps the view.
+    QTRY_VERIFY(page->showsSuccess());
+    QCOMPARE(banners.size(), 1);
+    QCOMPARE(fixture.requestsTo("/B9CZ4L7D/checkin").size(), 1);
+    QCOMPARE(sentLists(fixture), QStringLiteral("in=M out="));
 }
 
 void TestCheckInPage::guardStartsWithTheCheckInNotTheLookup() {

@@ -28,6 +28,9 @@ public:
     Q_INVOKABLE void respondNextOnce(const QString &path, int status, const QString &body) {
         m_fixture.server.respondNextOnce(path.toUtf8(), status, body.toUtf8());
     }
+    Q_INVOKABLE void delayNextOnce(const QString &path, int milliseconds) {
+        m_fixture.server.delayNextOnce(path.toUtf8(), milliseconds);
+    }
     Q_INVOKABLE void clearRequests() { m_fixture.server.clearRequests(); }
     Q_INVOKABLE int requestCount(const QString &pathSuffix) const {
         return int(m_fixture.requestsTo(pathSuffix.toUtf8()).size());

@@ -55,11 +55,12 @@ def check(condition, message):
 class DemoServer:
     """The demo server on a free port; writes the client configuration for it."""
 
-    def __init__(self, binary, workdir):
+    def __init__(self, binary, workdir, options=()):
         self.config = os.path.join(workdir, "tallivo-scanner.ini")
         self.log_path = os.path.join(workdir, "demo-server.log")
         with open(self.log_path, "wb") as log:
-            self.proc = subprocess.Popen([binary, "--port", "0", "--print-config", self.config],
+            self.proc = subprocess.Popen([binary, "--port", "0", "--print-config", self.config,
+                                          *options],
                                          stdout=log, stderr=subprocess.STDOUT,
                                          stdin=subprocess.DEVNULL, preexec_fn=_pdeathsig)
         deadline = time.monotonic() + 30
@@ -101,6 +102,11 @@ class Context:
         self.server = DemoServer(args.server, self.tmp)
         self.app = None
         self.shots = 0
+
+    def use_server(self, options):
+        """A server started with these options in place of the default one (before start())."""
+        self.server.stop()
+        self.server = DemoServer(self.args.server, self.tmp, options)
 
     def start(self, size=(480, 900), fit_window=True):
         home = os.path.join(self.tmp, "home")
@@ -406,6 +412,33 @@ def test_scan_without_click(ctx):
     scan(app, MULTI_B, "Klaus Becker", "after a log-out and a new login")
 
 
+def test_wedge_queue_on_a_slow_server(ctx):
+    """Tickets typed at wedge speed while each lookup takes longer than the next ticket takes to
+    come: every ticket is checked in once, the newest on screen, the others in banners."""
+    ctx.use_server(["--lookup-delay-ms", "1500", "--log-requests"])
+    app = ctx.start()
+    sign_in(app)
+    wait_menu(app)
+    wait_focus(app, "text", "Scanner Input")
+    app.type_delay_ms = 3
+    # One person each, not checked in: each scan checks its guest in at once.
+    queue = [("N1LC5S8W", "Lukas Hoffmann"), ("F2QW7K9L", "Thomas Meier"),
+             ("Y2TR5E7W", "Jürgen Schulz")]
+    for code, _ in queue:
+        wedge(app, ctx.server.ticket(code))
+        time.sleep(0.55)
+    for _, name in queue[:-1]:
+        check(app.exists(role="label", text="Erfolgreich eingecheckt: " + name, timeout=15),
+              f"the overtaken scan of {name} was told in a banner")
+    app.find(role="label", text="Erfolg!", timeout=15)
+    ctx.shot("wedge-queue")
+
+    def posted(code):
+        return ctx.server.log().count(f"Request: POST /apiExtern/events/visitors/{code}/checkInOut")
+    app.wait_until(lambda: all(posted(code) == 1 for code, _ in queue), 10,
+                   "one check-in on the wire per ticket")
+
+
 SEED = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "tools",
                     "demo-server", "seed.json")
 
@@ -490,7 +523,7 @@ def test_camera_without_camera(ctx):
 
 
 TESTS = [test_resize_sweep, test_keyboard_door, test_search_by_keyboard, test_scan_without_click,
-         test_badges, test_camera_without_camera]
+         test_badges, test_camera_without_camera, test_wedge_queue_on_a_slow_server]
 
 
 # -------------------------------------------------------------------------------- runner ----

@@ -309,6 +309,10 @@ Reply DemoServer::Private::handle(const QHttpServerRequest &request, const QByte
     recorded.headers = request.headers();
     recorded.body = request.body();
     requests.append(recorded);
+    if (options.logRequests) {
+        std::printf("Request: %s %s\n", recorded.method.constData(), recorded.path.constData());
+        std::fflush(stdout);
+    }
 
     Environment *env = &seed.produktiv;
     QByteArray relative = recorded.path.startsWith('/') ? recorded.path.mid(1) : recorded.path;
@@ -334,7 +338,11 @@ Reply DemoServer::Private::handle(const QHttpServerRequest &request, const QByte
     }
     if (!seedError.isEmpty())
         return apiError(500, QStringLiteral("INTERNAL"), seedError);
-    return route(*env, recorded.method, relative, recorded);
+    Reply reply = route(*env, recorded.method, relative, recorded);
+    if (options.lookupDelayMs > 0 && relative.startsWith("apiExtern/events/visitors/") &&
+        relative.endsWith("/checkin"))
+        reply.delayMs = options.lookupDelayMs;
+    return reply;
 }
 
 Reply DemoServer::Private::route(Environment &env, const QByteArray &method, const QByteArray &path,

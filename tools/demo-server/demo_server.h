@@ -36,6 +36,11 @@ struct DemoServerOptions {
     // Where the CA and server certificate are made (with the openssl CLI) when not present.
     // Empty: a directory in the build tree / the user's cache.
     QString certificateDir;
+    // Every visitor information answer is written this much later: a slow server at the door.
+    int lookupDelayMs = 0;
+    // Each request's method and path on standard output, for tests that watch the wire from
+    // outside.
+    bool logRequests = false;
 };
 
 // The reference event server over TLS on 127.0.0.1 (certificate valid for localhost and 127.0.0.1).

@@ -1,4 +1,5 @@
-// tallivo-demo-server [--port N] [--print-config FILE]: the reference event server for demos.
+// tallivo-demo-server [--port N] [--print-config FILE] [--lookup-delay-ms MS] [--log-requests]:
+// the reference event server for demos.
 #include "demo_data.h"
 #include "demo_server.h"
 
@@ -65,8 +66,17 @@ int main(int argc, char **argv) {
         QStringLiteral("print-config"),
         QStringLiteral("Write an INI file for the client (base URLs, client credentials, CA)."),
         QStringLiteral("FILE"));
+    const QCommandLineOption lookupDelayOption(
+        QStringLiteral("lookup-delay-ms"),
+        QStringLiteral("Answer every visitor information request this much later (a slow "
+                       "server)."),
+        QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption logRequestsOption(
+        QStringLiteral("log-requests"), QStringLiteral("Print each request's method and path."));
     parser.addOption(portOption);
     parser.addOption(configOption);
+    parser.addOption(lookupDelayOption);
+    parser.addOption(logRequestsOption);
     parser.process(app);
 
     bool portOk = false;
@@ -76,7 +86,15 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    DemoServer server;
+    DemoServerOptions options;
+    bool delayOk = false;
+    options.lookupDelayMs = parser.value(lookupDelayOption).toInt(&delayOk);
+    if (!delayOk || options.lookupDelayMs < 0) {
+        std::fprintf(stderr, "--lookup-delay-ms needs a number of milliseconds\n");
+        return 2;
+    }
+    options.logRequests = parser.isSet(logRequestsOption);
+    DemoServer server(options);
     if (!server.start(quint16(port)))
         return 1;
 

@@ -15,8 +15,8 @@ Item {
     objectName: "resultTint"
     property ResultFeedback feedback
 
-    readonly property color successColor: "#4CAF50"
-    readonly property color failureColor: "#F44336"
+    readonly property color successColor: Colors.checkInGreen
+    readonly property color failureColor: Colors.checkOutRed
     readonly property real peakOpacity: 0.55
     // What the tint lies on.
     property color baseColor: Material.backgroundColor

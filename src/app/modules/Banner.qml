@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import TallivoScanner
 
 // One transient banner: slides in from the top, stays 3 s from its request, then slides out; a
 // vertical swipe removes it earlier. A banner covered by a newer one is removed without sliding.
@@ -13,7 +14,7 @@ Rectangle {
     readonly property real margin: 10
     readonly property real restingY: margin
 
-    color: isError ? "#FF0039" : "#BDBDBD"
+    color: isError ? Colors.alertRed : Colors.inactiveGrey
     radius: 20
     x: margin
     width: parent ? parent.width - 2 * margin : 0
@@ -35,7 +36,7 @@ Rectangle {
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.Wrap
         font.pixelSize: 15
-        color: banner.isError ? "white" : Qt.rgba(0, 0, 0, 0.87)
+        color: Colors.textOn(banner.color)
     }
 
     function remove() {

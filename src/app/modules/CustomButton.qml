@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import TallivoScanner
 
 // A full-width push button in the given colour, at least 50 high, with 5 above and below.
 // Usage: CustomButton { text: "Einloggen"; color: "#00C853"; onPressed: ... }
@@ -7,11 +9,14 @@ import QtQuick.Controls
 Item {
     id: root
     property string text
-    property color color: "#BDBDBD"
+    property color color: Colors.inactiveGrey
     // Keys that arrive as a typed line (a keyboard-wedge scanner typing a ticket, then Return)
     // press nothing: the line is dropped up to and including its Return. A bare Enter, Return or
     // Space still presses the button.
     property bool ignoresTypedLines: false
+    // What it started is on its way: a turning indicator shows it, and the screen sends nothing
+    // for a second press meanwhile.
+    property bool busy: false
     readonly property alias button: button
     signal pressed()
 
@@ -68,12 +73,13 @@ Item {
 
         Accessible.role: Accessible.Button
         Accessible.name: root.text
+        Accessible.description: root.busy ? "Wird gesendet …" : ""
         Accessible.onPressAction: root.pressed()
 
         contentItem: Label {
             text: button.text
             font: button.font
-            color: "white"
+            color: Colors.textOn(root.color)
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             // Shrinks a label that does not fit a narrow window (two buttons side by side at
@@ -81,6 +87,18 @@ Item {
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 12
             elide: Text.ElideRight
+        }
+
+        BusyIndicator {
+            objectName: "busyIndicator"
+            anchors.left: parent.left
+            anchors.leftMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            height: parent.height - 12
+            width: height
+            visible: root.busy
+            running: root.busy
+            Material.accent: Colors.textOn(root.color)
         }
 
         background: Rectangle {

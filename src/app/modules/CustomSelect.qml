@@ -90,7 +90,7 @@ Column {
         text: root.description
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        color: "#757575"
+        color: Colors.secondaryText
         font.pixelSize: 16
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import TallivoScanner
 
 // A single-line text field with a green outline and a label that sits inside the empty field and
 // above it once there is text or focus. Usage:
@@ -15,6 +16,7 @@ Item {
     // it (a scan field: a new ticket never lands behind the previous one).
     property bool selectsAllOnFocus: false
     property alias text: field.text
+    property alias maximumLength: field.maximumLength
     readonly property alias field: field
     readonly property bool fieldFocused: field.activeFocus
     signal submitted(string text)
@@ -71,7 +73,7 @@ Item {
         background: Rectangle {
             radius: 20
             color: "transparent"
-            border.color: "#00C853"
+            border.color: Colors.brandGreen
             border.width: field.activeFocus ? 2.0 : 1.2
         }
 

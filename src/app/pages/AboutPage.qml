@@ -21,6 +21,15 @@ Page {
         context: root.context
     }
 
+    // Pushed over the application, Escape or the system's back key leaves it as the back button
+    // does.
+    Shortcut {
+        sequences: [StandardKey.Cancel, StandardKey.Back]
+        enabled: root.navigator !== null && root.visible
+                 && root.StackView.status === StackView.Active
+        onActivated: root.navigator.pop()
+    }
+
     header: ToolBar {
         ToolButton {
             id: back
@@ -28,7 +37,7 @@ Page {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             icon.source: "qrc:/icons/arrow_back.svg"
-            icon.color: "white"
+            icon.color: Colors.textOn(Colors.brandGreen)
             Accessible.name: "Back"
             onClicked: root.navigator.pop()
         }
@@ -37,7 +46,7 @@ Page {
             text: "App Info"
             font.family: "Roboto Slab"
             font.pixelSize: 20
-            color: "white"
+            color: Colors.textOn(Colors.brandGreen)
             Accessible.role: Accessible.Heading
         }
     }
@@ -51,7 +60,7 @@ Page {
         CustomButton {
             Layout.fillWidth: true
             text: "Zum Impressum"
-            color: "#00C853"
+            color: Colors.brandGreen
             onPressed: aboutState.startLaunchAppInfo()
         }
     }

@@ -18,7 +18,7 @@ Page {
             text: "Account"
             font.family: "Roboto Slab"
             font.pixelSize: 20
-            color: "white"
+            color: Colors.textOn(Colors.brandGreen)
             Accessible.role: Accessible.Heading
         }
     }
@@ -32,7 +32,7 @@ Page {
         CustomButton {
             Layout.fillWidth: true
             text: "Ausloggen"
-            color: "#F44336"
+            color: Colors.checkOutRed
             onPressed: root.authCheck.startClearAuthTokenFromLocalStorage()
         }
     }

@@ -53,10 +53,10 @@ Item {
         event.accepted = true
     }
 
-    readonly property color green: "#4CAF50"
-    readonly property color red: "#F44336"
-    readonly property color blue: "#2196F3"
-    readonly property color grey: "#9E9E9E"
+    readonly property color green: Colors.checkInGreen
+    readonly property color red: Colors.checkOutRed
+    readonly property color blue: Colors.printBlue
+    readonly property color grey: Colors.neutralGrey
 
     // The views' columns are placed as soon as the state changed, not while the next frame is
     // prepared: a column that changes its size then asks for a second frame that shows nothing
@@ -225,6 +225,9 @@ Item {
                     isPassword: false
                     autofocus: true
                     selectsAllOnFocus: true
+                    // A ticket is far shorter; a runaway scan stops here instead of keeping the
+                    // window busy for minutes.
+                    maximumLength: pageState.maxScanLength
                     opacity: pageState.showsError ? 0 : 1
                     // Hidden under the failure view, it takes neither clicks nor keys.
                     enabled: !pageState.showsError
@@ -243,7 +246,7 @@ Item {
                     opacity: scanField.opacity
                     enabled: scanField.enabled
                     icon.source: "qrc:/icons/qr_code_scanner.svg"
-                    icon.color: "#00C853"
+                    icon.color: Colors.brandGreen
                     Accessible.name: "Mit der Kamera scannen"
                     onClicked: root.openCameraPage()
                 }
@@ -257,6 +260,15 @@ Item {
                 spacing: 0
                 topPadding: 8
 
+                Label {
+                    objectName: "listNoticeLabel"
+                    visible: pageState.notice !== ""
+                    width: parent.width
+                    bottomPadding: 8
+                    wrapMode: Text.Wrap
+                    font.weight: Font.Bold
+                    text: pageState.notice
+                }
                 GuestList {
                     id: guestList
                     objectName: "guestList"
@@ -269,6 +281,7 @@ Item {
                     width: parent.width
                     text: "Einchecken"
                     color: root.green
+                    busy: pageState.isSending
                     onPressed: pageState.onCheckInPressed()
                 }
                 CustomButton {
@@ -276,6 +289,7 @@ Item {
                     width: parent.width
                     text: "Auschecken"
                     color: root.red
+                    busy: pageState.isSending
                     onPressed: pageState.onCheckOutPressed()
                 }
                 CustomButton {
@@ -283,6 +297,7 @@ Item {
                     width: parent.width
                     text: "Alle Einchecken"
                     color: root.green
+                    busy: pageState.isSending
                     onPressed: pageState.onCheckInAllPressed()
                 }
                 CustomButton {
@@ -290,6 +305,7 @@ Item {
                     width: parent.width
                     text: "Alle Auschecken"
                     color: root.red
+                    busy: pageState.isSending
                     onPressed: pageState.onCheckOutAllPressed()
                 }
             }
@@ -299,6 +315,16 @@ Item {
                 visible: pageState.isProcessing
                 topPadding: 8
                 text: "Processing..."
+            }
+
+            // A request that waits long for its answer: the door may go on with the next ticket.
+            Label {
+                objectName: "waitingLabel"
+                visible: pageState.waitingText !== ""
+                width: parent.width
+                topPadding: 8
+                wrapMode: Text.Wrap
+                text: pageState.waitingText
             }
 
             Column {
@@ -321,6 +347,14 @@ Item {
                     text: "Erfolg!"
                     font.pixelSize: 24
                     font.weight: Font.Bold
+                }
+                Label {
+                    objectName: "successNoticeLabel"
+                    visible: pageState.notice !== ""
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: pageState.notice
                 }
                 CustomButton {
                     objectName: "printButton"

@@ -41,7 +41,7 @@ Drawer {
             CustomButton {
                 required property var modelData
                 text: modelData.name
-                color: modelData.highlighted ? "#00C853" : "#BDBDBD"
+                color: modelData.highlighted ? Colors.brandGreen : Colors.inactiveGrey
                 onPressed: {
                     sheet.close()
                     sheet.loginState.startChooseDomain(modelData.name)

@@ -1,4 +1,5 @@
 import QtQuick
+import TallivoScanner
 
 // The login screen's frame: a green backdrop over the whole screen and, 50 below the top, a white
 // panel with rounded top corners casting a soft shadow upward. The content goes into the panel.
@@ -9,7 +10,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#D300C853"
+        color: Qt.rgba(Colors.brandGreen.r, Colors.brandGreen.g, Colors.brandGreen.b, 211 / 255)
     }
 
     // Shadow: black at 12 %, 10 above the panel, blurred over 20.

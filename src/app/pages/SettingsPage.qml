@@ -53,7 +53,7 @@ Item {
                         visible: settingsState.settingsUnreadable
                         width: parent.width
                         wrapMode: Text.Wrap
-                        color: "#FF0039"
+                        color: Colors.alertText
                         text: "Die gespeicherten Scanner-Einstellungen konnten nicht gelesen werden. Bitte eine Aktion auswählen, um sie neu zu speichern."
                     }
 

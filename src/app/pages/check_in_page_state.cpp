@@ -2,6 +2,7 @@
 
 #include "entities/failure.h"
 #include "entities/scanner_settings.h"
+#include "fault_texts.h"
 #include "guest_dropdown_state.h"
 #include "services/check_in_service.h"
 #include "services/detached.h"
@@ -22,6 +23,25 @@ const QString CheckInPageState::justProcessedText =
     QStringLiteral("Dieses Ticket wurde gerade bearbeitet und wird nicht nochmal gesendet.");
 const QString CheckInPageState::beingProcessedText =
     QStringLiteral("Dieses Ticket wird gerade bearbeitet und wird nicht nochmal gesendet.");
+const QString CheckInPageState::waitingForServerText =
+    faultText::serverSlow + QStringLiteral(" Das nächste Ticket kann gescannt werden; die Antwort "
+                                           "wird gemeldet, sobald sie kommt.");
+const QString CheckInPageState::overtakenText =
+    QStringLiteral("Ein neuerer Scan kam zuvor. Bitte das Ticket nochmal scannen.");
+const QString CheckInPageState::badgeUnavailableText =
+    QStringLiteral("Das Namenschild kann nicht gedruckt werden: Die Antwort des Servers nennt kein "
+                   "gültiges Namenschild.");
+const QString CheckInPageState::scanTooLongText =
+    QStringLiteral("Der gescannte Text ist länger als %1 Zeichen und wurde abgeschnitten.")
+        .arg(CheckInPageState::maximumScanLength);
+
+QString CheckInPageState::notProcessedText(const QString &code, const QString &guest,
+                                           const QString &reason) {
+    const QString ticket = code.isEmpty()    ? QStringLiteral("Ein Scan")
+                           : guest.isEmpty() ? QStringLiteral("Ticket %1").arg(code)
+                                             : QStringLiteral("Ticket %1 (%2)").arg(code, guest);
+    return QStringLiteral("%1 wurde nicht bearbeitet: %2").arg(ticket, reason);
+}
 
 namespace {
 
@@ -39,6 +59,13 @@ public:
         : Failure(QStringLiteral("Der gescannte Text enthält ein „?“ vor dem Ticket-Code.")) {}
 };
 
+// A scanned text that reached the field's limit: what the scanner sent was cut there.
+class ScanTooLongFailure : public Failure {
+public:
+    ScanTooLongFailure()
+        : Failure(CheckInPageState::scanTooLongText) {}
+};
+
 // A successful answer whose labelAsset names no usable badge.
 class BadLabelAsset : public TypeError {
 public:
@@ -52,41 +79,52 @@ const QString unknownOutcomeSuffix =
 
 enum class Request { lookup, checkInOut };
 
+struct FaultText {
+    QString text;
+    // A check-in/out that may have been applied although no usable answer says so.
+    bool outcomeUnknown = false;
+};
+
 // The German sentence shown for a fault; the technical description goes to the console only.
 // A lookup changes nothing on the server, so only a check-in/out can have an unknown outcome:
 // everything but a definite refusal and a failure before sending says so.
-QString describeFault(std::exception_ptr fault, Request request) {
-    const QString unknown = request == Request::checkInOut ? unknownOutcomeSuffix : QString();
+FaultText describeFault(std::exception_ptr fault, Request request) {
+    const bool sent = request == Request::checkInOut;
+    const auto unknown = [sent](const QString &text) {
+        return sent ? FaultText{text + unknownOutcomeSuffix, true} : FaultText{text};
+    };
     try {
         std::rethrow_exception(fault);
     } catch (const MessageFailure &failure) {
-        return failure.description();
+        return {failure.description()};
     } catch (const UncuttableScanFailure &failure) {
-        return failure.description();
+        return {failure.description()};
+    } catch (const ScanTooLongFailure &failure) {
+        return {failure.description()};
     } catch (const InvalidRequestFailure &failure) {
         qCWarning(lcCheckIn).noquote() << "Not sent:" << failure.description();
-        return CheckInPageState::unsendableCodeText;
+        return {CheckInPageState::unsendableCodeText};
     } catch (const TlsFailure &failure) {
         qCWarning(lcCheckIn).noquote() << "TLS failure:" << failure.description();
-        return GuestDropdownState::untrustedCertificateText;
+        return {GuestDropdownState::untrustedCertificateText};
+    } catch (const RedirectFailure &failure) {
+        qCWarning(lcCheckIn).noquote() << "Redirect not followed:" << failure.description();
+        return {faultText::redirectText(failure)};
     } catch (const AnswerLostFailure &failure) {
         qCWarning(lcCheckIn).noquote() << "Answer lost:" << failure.description();
-        return CheckInPageState::answerLostText + unknown;
+        return unknown(CheckInPageState::answerLostText);
     } catch (const TransportFailure &failure) {
         qCWarning(lcCheckIn).noquote() << "No connection:" << failure.description();
-        return QStringLiteral("Keine Verbindung zum Server.");
+        return {faultText::noConnection};
     } catch (const FormatFailure &failure) {
         qCWarning(lcCheckIn).noquote() << "Unreadable answer:" << failure.description();
-        return QStringLiteral("Die Antwort des Servers ist unlesbar.") + unknown;
+        return unknown(QStringLiteral("Die Antwort des Servers ist unlesbar."));
     } catch (const StoreFailure &failure) {
         qCWarning(lcCheckIn).noquote() << "Store failure:" << failure.description();
-        return QStringLiteral("Die gespeicherten Daten der App konnten nicht gelesen werden.");
-    } catch (const BadLabelAsset &error) {
-        qCWarning(lcCheckIn).noquote() << "Unusable badge:" << error.description();
-        return QStringLiteral("Die Antwort des Servers nennt kein gültiges Namenschild.") + unknown;
+        return {QStringLiteral("Die gespeicherten Daten der App konnten nicht gelesen werden.")};
     } catch (const TypeError &error) {
         qCWarning(lcCheckIn).noquote() << "Unexpected answer:" << error.description();
-        return QStringLiteral("Die Antwort des Servers enthält unerwartete Daten.") + unknown;
+        return unknown(QStringLiteral("Die Antwort des Servers enthält unerwartete Daten."));
     } catch (const Failure &failure) {
         qCWarning(lcCheckIn).noquote() << "Failure:" << failure.description();
     } catch (const std::exception &error) {
@@ -94,7 +132,7 @@ QString describeFault(std::exception_ptr fault, Request request) {
     } catch (...) {
         qCWarning(lcCheckIn) << "Unexpected error of unknown kind";
     }
-    return QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.") + unknown;
+    return unknown(QStringLiteral("Ein unerwarteter Fehler ist aufgetreten."));
 }
 
 // With keepOnly, the object keeps that member alone: the others are read (the whole body must be
@@ -144,8 +182,15 @@ CheckInPageState::CheckInPageState(QObject *parent)
     : QObject(parent)
     , m_badgePrinter(new BadgePrinter(this))
     , m_guestList(new GuestListModel(this))
-    , m_feedback(new ResultFeedback(this)) {
+    , m_feedback(new ResultFeedback(this))
+    , m_slowTimer(new QTimer(this)) {
     connect(m_guestList, &GuestListModel::countChanged, this, &CheckInPageState::notifyView);
+    m_slowTimer->setSingleShot(true);
+    m_slowTimer->setInterval(faultText::serverSlowAfterMs);
+    connect(m_slowTimer, &QTimer::timeout, this, [this] {
+        m_serverSlow = m_waitingAction != 0;
+        notifyView();
+    });
     m_monotonic.start();
     m_now = [this] { return m_monotonic.elapsed(); };
 }
@@ -219,96 +264,115 @@ QCoro::Task<void> CheckInPageState::onScanSubmitted(QString scannedText) {
     } catch (...) {
         settingsRead = false;
         qCWarning(lcCheckIn) << "Scanner settings unreadable:"
-                             << describeFault(std::current_exception(), Request::lookup);
+                             << describeFault(std::current_exception(), Request::lookup).text;
     }
     if (!self || !m_context)
         co_return;
     const ScanFeedbackSettings feedbackSettings =
         co_await ScanFeedbackSettingsService(m_context->services()).getScanFeedbackSettings();
-    if (!self)
+    if (!self || !m_context)
         co_return;
-    if (!isCurrentAction(run)) {
-        qCInfo(lcCheckIn) << "Scan dropped: a newer scan or a reset came first";
-        co_return;
-    }
 
+    // A scan overtaken already (the next ticket came while the settings were read) is carried out
+    // all the same; only its outcome goes to a banner instead of the view.
+    QString code;
+    std::exception_ptr fault;
+    try {
+        code = extractCodeOldPattern(scannedText);
+    } catch (...) {
+        fault = std::current_exception();
+    }
     // The same ticket again, just after its check-in/out: nothing is sent and the view stays, so
     // the outcome of the first read (shown, or still on its way) is what the door sees.
-    QString guardedCode;
-    try {
-        guardedCode = extractCodeOldPattern(scannedText);
-    } catch (const Failure &) {
-        // Not a ticket; the scan below says why.
-    }
-    if (const QString held = repeatGuardText(guardedCode, feedbackSettings.repeatGuardSeconds);
+    if (const QString held = repeatGuardText(code, feedbackSettings.repeatGuardSeconds);
         !held.isEmpty()) {
-        qCInfo(lcCheckIn).noquote() << "Repeated scan of ticket code" << guardedCode << "held back";
-        // Nothing began: what was current before this scan still decides the view.
-        m_latestAction = before;
-        setScanText(QString());
-        emit focusScanFieldRequested();
+        qCInfo(lcCheckIn).noquote() << "Repeated scan of ticket code" << code << "held back";
+        if (isCurrentAction(run)) {
+            // Nothing began: what was current before this scan still decides the view.
+            m_latestAction = before;
+            setScanText(QString());
+            emit focusScanFieldRequested();
+        }
         if (m_snackbarManager)
             m_snackbarManager->showSnackBar(held, false);
         co_return;
     }
+    if (!fault && code.isEmpty())
+        fault = std::make_exception_ptr(MessageFailure(QStringLiteral("Ungültige Eingabe")));
+    if (!fault && scannedText.size() >= maximumScanLength)
+        fault = std::make_exception_ptr(ScanTooLongFailure());
 
-    m_guestInfo.reset();
-    m_guestList->clear();
-    m_showsGuestInfo = false;
-    m_showsError = false;
-    m_errorMessage.clear();
-    m_eventInternalNote.clear();
-    m_internalNote.clear();
-    m_showsSuccess = false;
-    m_labelPath.clear();
+    if (isCurrentAction(run)) {
+        m_guestInfo.reset();
+        m_guestList->clear();
+        m_showsGuestInfo = false;
+        m_showsError = false;
+        m_errorMessage.clear();
+        m_eventInternalNote.clear();
+        m_internalNote.clear();
+        m_notice.clear();
+        m_showsSuccess = false;
+        m_labelPath.clear();
+    }
     if (!settingsRead) {
         // Without the modes the scan cannot be judged; say where to repair them.
-        notifyView();
-        showError(unreadableSettingsMessage);
+        if (isCurrentAction(run)) {
+            notifyView();
+            showError(unreadableSettingsMessage);
+        } else {
+            reportNotProcessed(code, {}, unreadableSettingsMessage);
+        }
         co_return;
     }
-    m_isProcessing = true;
-    m_checkinMode = settings.checkinMode;
-    m_escortCheckinMode = settings.escortCheckinMode;
+    if (isCurrentAction(run)) {
+        m_isProcessing = true;
+        m_checkinMode = settings.checkinMode;
+        m_escortCheckinMode = settings.escortCheckinMode;
+    }
 
-    std::exception_ptr fault;
-    try {
-        const QString code = extractCodeOldPattern(scannedText);
-        if (code.isEmpty())
-            throw MessageFailure(QStringLiteral("Ungültige Eingabe"));
+    std::optional<HttpResponse> answer;
+    if (!fault) {
         qCInfo(lcCheckIn).noquote() << "Looking up ticket code" << code;
-        std::optional<HttpResponse> answer;
-        std::exception_ptr sendFault;
         try {
             // The view hears of the lookup once the request is on its way: it is drawn while
             // the server answers.
+            noteLookupSent(code);
             QCoro::Task<HttpResponse> lookup = getGuestInfo(code);
-            notifyView();
+            if (isCurrentAction(run)) {
+                awaitAnswerFor(run);
+                notifyView();
+            }
             answer = co_await std::move(lookup);
         } catch (...) {
-            sendFault = std::current_exception();
+            fault = std::current_exception();
         }
         // A request that failed (rather than answered) after the screen was torn down lands here
         // too.
         if (!self)
             co_return;
-        if (!isCurrentAction(run)) {
-            // The view belongs to a newer scan (or was reset): this guest is no longer at the door.
-            qCInfo(lcCheckIn).noquote() << "Late answer for ticket code" << code << "dropped";
-            co_return;
+        noteLookupFinished(code);
+        answerCameFor(run);
+    }
+
+    if (!isCurrentAction(run)) {
+        // The view belongs to a newer scan (or was reset), but this ticket was scanned all the
+        // same.
+        std::optional<GuestInfo> info;
+        try {
+            if (fault)
+                std::rethrow_exception(fault);
+            info = GuestInfo::fromJson(readLookupAnswer(*answer));
+        } catch (...) {
+            fault = std::current_exception();
         }
-        if (sendFault)
-            std::rethrow_exception(sendFault);
-        const HttpResponse &response = *answer;
-        qCInfo(lcCheckIn) << "Visitor information answered with status" << response.statusCode;
-        const QString text = response.text();
-        if (text.contains(QLatin1String("invalid_token"))) {
-            startCheckTokenValidity();
-            throw MessageFailure(expiredTokenMessage);
-        }
-        const Json object = decodeObject(text);
-        if (response.statusCode != 200)
-            throw MessageFailure(QStringLiteral("Keinen Gast für diese ID gefunden"));
+        co_await finishOvertakenScan(code, settings, std::move(info), fault);
+        co_return;
+    }
+
+    try {
+        if (fault)
+            std::rethrow_exception(fault);
+        const Json object = readLookupAnswer(*answer);
         m_scannedCode = code;
         GuestInfo info = GuestInfo::fromJson(object);
 
@@ -317,53 +381,94 @@ QCoro::Task<void> CheckInPageState::onScanSubmitted(QString scannedText) {
         m_internalNote = info.internalNote.value_or(QString());
         const std::optional<qint64> visitorCount = info.visitorCount;
         m_guestInfo = std::move(info);
-        // Likewise an automatic check-in/out is on its way before the view hears of the guest.
-        startAutomaticAction(visitorCount.value_or(0));
+        if (const auto unknown = m_unknownOutcomes.constFind(code);
+            unknown != m_unknownOutcomes.cend()) {
+            // The last attempt may have gone through: a toggle now could undo it. The guest is
+            // shown as the server has them, and staff choose.
+            m_notice = unknownOutcomeNotice(*unknown, m_guestList->elements());
+            m_unknownOutcomes.erase(unknown);
+            qCInfo(lcCheckIn).noquote()
+                << "Last outcome unknown; shown without a check-in/out:" << m_notice;
+            displayGuestInfo();
+        } else {
+            // Likewise an automatic check-in/out is on its way before the view hears of the guest.
+            startFollowUp(followUpOf(visitorCount.value_or(0), settings));
+        }
         notifyView();
     } catch (...) {
-        fault = std::current_exception();
+        showError(lookupFailurePrefix +
+                  describeFault(std::current_exception(), Request::lookup).text);
     }
-    if (fault)
-        showError(lookupFailurePrefix + describeFault(fault, Request::lookup));
     m_isProcessing = false;
     notifyView();
 }
 
-void CheckInPageState::startAutomaticAction(qint64 visitorCount) {
+Json CheckInPageState::readLookupAnswer(const HttpResponse &response) {
+    qCInfo(lcCheckIn) << "Visitor information answered with status" << response.statusCode;
+    const QString text = response.text();
+    if (text.contains(QLatin1String("invalid_token"))) {
+        startCheckTokenValidity();
+        throw MessageFailure(expiredTokenMessage);
+    }
+    Json object = decodeObject(text);
+    if (response.statusCode != 200)
+        throw MessageFailure(QStringLiteral("Keinen Gast für diese ID gefunden"));
+    return object;
+}
+
+QCoro::Task<void> CheckInPageState::finishOvertakenScan(QString code, ScannerSettings modes,
+                                                        std::optional<GuestInfo> info,
+                                                        std::exception_ptr fault) {
+    if (fault) {
+        reportNotProcessed(code, {}, describeFault(fault, Request::lookup).text);
+        co_return;
+    }
+    const QList<GuestListElement> rows = getGuestList(*info);
+    const QString guest = rows.first().fullName;
+    const FollowUp followUp = followUpOf(info->visitorCount.value_or(0), modes);
+    if (followUp.kind != FollowUp::automatic || m_unknownOutcomes.contains(code)) {
+        // A choice to make, or an attempt to look at first: the guest must be scanned again.
+        reportNotProcessed(code, guest, overtakenText);
+        co_return;
+    }
+    Order order{code, guest.isEmpty() ? QStringLiteral("Ticket ") + code : guest, {}, {}};
+    fillLists(rows, followUp.checkIn, followUp.checkOut, followUp.mainGuestOnly, order);
+    if (const QString refusal = refusalOf(order, followUp.checkIn, followUp.checkOut);
+        !refusal.isEmpty()) {
+        reportNotProcessed(code, guest, refusal);
+        co_return;
+    }
+    co_await sendOrder(std::move(order), 0);
+}
+
+CheckInPageState::FollowUp CheckInPageState::followUpOf(qint64 visitorCount,
+                                                        const ScannerSettings &modes) {
     if (visitorCount < 1)
+        return {};
+    if (modes.escortCheckinMode == EscortCheckinMode::manualSelection && visitorCount >= 2)
+        return {FollowUp::showList};
+    const bool mainGuestOnly = modes.escortCheckinMode != EscortCheckinMode::all;
+    switch (modes.checkinMode) {
+    case CheckinMode::checkIn:
+        return {FollowUp::automatic, true, false, mainGuestOnly};
+    case CheckinMode::checkOut:
+        return {FollowUp::automatic, false, true, mainGuestOnly};
+    case CheckinMode::checkInAndOut:
+        break;
+    }
+    return {FollowUp::automatic, true, true, mainGuestOnly};
+}
+
+void CheckInPageState::startFollowUp(const FollowUp &followUp) {
+    switch (followUp.kind) {
+    case FollowUp::nothing:
         return;
-    switch (m_escortCheckinMode) {
-    case EscortCheckinMode::manualSelection:
-        if (visitorCount >= 2) {
-            displayGuestInfo();
-            return;
-        }
-        [[fallthrough]];
-    case EscortCheckinMode::mainGuestOnly:
-        switch (m_checkinMode) {
-        case CheckinMode::checkIn:
-            startDetached(checkInMainGuest(), "check-in of the main guest");
-            return;
-        case CheckinMode::checkOut:
-            startDetached(checkOutMainGuest(), "check-out of the main guest");
-            return;
-        case CheckinMode::checkInAndOut:
-            startDetached(checkInOutMainGuest(), "check-in/out of the main guest");
-            return;
-        }
+    case FollowUp::showList:
+        displayGuestInfo();
         return;
-    case EscortCheckinMode::all:
-        switch (m_checkinMode) {
-        case CheckinMode::checkIn:
-            startDetached(checkInAll(), "check-in of everyone");
-            return;
-        case CheckinMode::checkOut:
-            startDetached(checkOutAll(), "check-out of everyone");
-            return;
-        case CheckinMode::checkInAndOut:
-            startDetached(checkInOutAll(), "check-in/out of everyone");
-            return;
-        }
+    case FollowUp::automatic:
+        startDetached(runAutomatic(followUp.checkIn, followUp.checkOut, followUp.mainGuestOnly),
+                      "automatic check-in/out");
         return;
     }
 }
@@ -401,17 +506,37 @@ CheckInOutGuest CheckInPageState::itemForRow(qsizetype row) {
     return row == 0 ? CheckInOutGuest::forMainGuest() : CheckInOutGuest::forEscort(row - 1);
 }
 
-void CheckInPageState::buildCheckInAndOutLists(bool checkIn, bool checkOut, bool mainGuestOnly) {
-    m_checkinGuests.clear();
-    m_checkoutGuests.clear();
-    const QList<GuestListElement> &rows = m_guestList->elements();
+void CheckInPageState::fillLists(const QList<GuestListElement> &rows, bool checkIn, bool checkOut,
+                                 bool mainGuestOnly, Order &order) {
+    order.checkin.clear();
+    order.checkout.clear();
     const qsizetype end = mainGuestOnly ? qMin<qsizetype>(1, rows.size()) : rows.size();
     for (qsizetype row = 0; row < end; ++row) {
         if (!rows[row].isCheckedIn && checkIn)
-            m_checkinGuests.append(itemForRow(row));
+            order.checkin.append(itemForRow(row));
         else if (rows[row].isCheckedIn && checkOut)
-            m_checkoutGuests.append(itemForRow(row));
+            order.checkout.append(itemForRow(row));
     }
+}
+
+QString CheckInPageState::refusalOf(const Order &order, bool checkIn, bool checkOut) {
+    if (checkIn && checkOut) {
+        if (order.checkin.isEmpty() && order.checkout.isEmpty())
+            return QStringLiteral("Fehler: Gast bereits ein oder ausgecheckt.");
+        return {};
+    }
+    if (checkIn && order.checkin.isEmpty())
+        return QStringLiteral("Gast ist bereits eingecheckt.");
+    if (checkOut && order.checkout.isEmpty())
+        return QStringLiteral("Gast ist bereits ausgecheckt.");
+    return {};
+}
+
+void CheckInPageState::buildCheckInAndOutLists(bool checkIn, bool checkOut, bool mainGuestOnly) {
+    Order order;
+    fillLists(m_guestList->elements(), checkIn, checkOut, mainGuestOnly, order);
+    m_checkinGuests = std::move(order.checkin);
+    m_checkoutGuests = std::move(order.checkout);
 }
 
 void CheckInPageState::buildSelectedCheckInLists() {
@@ -435,23 +560,26 @@ void CheckInPageState::buildSelectedCheckOutLists() {
 }
 
 bool CheckInPageState::canCheckIn() {
-    if (!m_checkinGuests.isEmpty())
+    const QString refusal = refusalOf({{}, {}, m_checkinGuests, m_checkoutGuests}, true, false);
+    if (refusal.isEmpty())
         return true;
-    showError(QStringLiteral("Gast ist bereits eingecheckt."));
+    showError(refusal);
     return false;
 }
 
 bool CheckInPageState::canCheckOut() {
-    if (!m_checkoutGuests.isEmpty())
+    const QString refusal = refusalOf({{}, {}, m_checkinGuests, m_checkoutGuests}, false, true);
+    if (refusal.isEmpty())
         return true;
-    showError(QStringLiteral("Gast ist bereits ausgecheckt."));
+    showError(refusal);
     return false;
 }
 
 bool CheckInPageState::canCheckInOrOut() {
-    if (!m_checkinGuests.isEmpty() || !m_checkoutGuests.isEmpty())
+    const QString refusal = refusalOf({{}, {}, m_checkinGuests, m_checkoutGuests}, true, true);
+    if (refusal.isEmpty())
         return true;
-    showError(QStringLiteral("Fehler: Gast bereits ein oder ausgecheckt."));
+    showError(refusal);
     return false;
 }
 
@@ -493,24 +621,36 @@ QCoro::Task<void> CheckInPageState::checkInOutMainGuest() {
 }
 
 QCoro::Task<void> CheckInPageState::checkInOutCurrentLists() {
+    if (!m_context)
+        return []() -> QCoro::Task<void> { co_return; }();
+    const quint64 action = beginAction();
+    return sendOrder({m_scannedCode, guestNameForBanner(), m_checkinGuests, m_checkoutGuests},
+                     action);
+}
+
+QCoro::Task<void> CheckInPageState::sendOrder(Order order, quint64 action) {
     QPointer self(this);
     if (!m_context)
         co_return;
-    const quint64 action = beginAction();
-    // What a banner needs, should a newer scan or a reset take the view before the answer.
-    const QString guest = guestNameForBanner();
-    const bool checksIn = !m_checkinGuests.isEmpty();
-    const bool checksOut = !m_checkoutGuests.isEmpty();
-    const QString code = m_scannedCode;
-    noteCheckInOutSent(code);
+    const bool checksIn = !order.checkin.isEmpty();
+    const bool checksOut = !order.checkout.isEmpty();
+    noteCheckInOutSent(order.code);
+    QCoro::Task<HttpResponse> request =
+        CheckInService(m_context->services())
+            .checkInOutVisitor(order.code, order.checkin, order.checkout);
+    if (action != 0 && isCurrentAction(action)) {
+        m_sendingAction = action;
+        awaitAnswerFor(action);
+        notifyView();
+    }
     QString labelPath;
+    bool badgeUnavailable = false;
     std::exception_ptr fault;
     try {
         std::optional<HttpResponse> answer;
         std::exception_ptr sendFault;
         try {
-            answer = co_await CheckInService(m_context->services())
-                         .checkInOutVisitor(code, m_checkinGuests, m_checkoutGuests);
+            answer = co_await std::move(request);
         } catch (...) {
             sendFault = std::current_exception();
         }
@@ -529,26 +669,91 @@ QCoro::Task<void> CheckInPageState::checkInOutCurrentLists() {
         const Json object = decodeObject(text, "labelAsset");
         if (response.statusCode != 200)
             throw MessageFailure(QStringLiteral("Ein oder Auschecken ist fehlgeschlagen"));
-        labelPath = labelPathOf(object);
+        try {
+            labelPath = labelPathOf(object);
+        } catch (const BadLabelAsset &error) {
+            // The server did check in or out; only the badge is missing.
+            qCWarning(lcCheckIn).noquote() << "Unusable badge:" << error.description();
+            badgeUnavailable = true;
+        }
     } catch (...) {
         fault = std::current_exception();
     }
-    noteCheckInOutFinished(code, !fault);
-    const QString failureText = fault ? describeFault(fault, Request::checkInOut) : QString();
-    if (!isCurrentAction(action)) {
+    if (m_sendingAction == action)
+        m_sendingAction = 0;
+    answerCameFor(action);
+    noteCheckInOutFinished(order.code, !fault);
+    const FaultText failure = fault ? describeFault(fault, Request::checkInOut) : FaultText{};
+    if (failure.outcomeUnknown)
+        m_unknownOutcomes.insert(order.code, {order.checkin, order.checkout});
+    else
+        m_unknownOutcomes.remove(order.code);
+    if (action == 0 || !isCurrentAction(action)) {
         // The outcome of a guest who is no longer on screen: told, without taking the view.
-        reportLateOutcome(guest, checksIn, checksOut, failureText);
+        reportLateOutcome(order.guest, checksIn, checksOut, failure.text,
+                          badgeUnavailable ? badgeUnavailableText : QString());
+        notifyView();
         co_return;
     }
     if (fault) {
-        showError(failureText);
+        showError(failure.text);
         co_return;
     }
     m_labelPath = labelPath;
+    m_notice = badgeUnavailable ? badgeUnavailableText : QString();
     resetSuccessCheckInPage();
 }
 
+QString CheckInPageState::unknownOutcomeNotice(const UnknownOutcome &attempt,
+                                               const QList<GuestListElement> &rows) {
+    qsizetype applied = 0;
+    const auto count = [&rows, &applied](const QList<CheckInOutGuest> &items, bool checkedIn) {
+        for (const CheckInOutGuest &item : items) {
+            const qsizetype row =
+                item.mainGuest ? 0 : qsizetype(item.escortPersonNumber.value_or(-1)) + 1;
+            if (row >= 0 && row < rows.size() && rows[row].isCheckedIn == checkedIn)
+                ++applied;
+        }
+    };
+    count(attempt.checkin, true);
+    count(attempt.checkout, false);
+    const qsizetype asked = attempt.checkin.size() + attempt.checkout.size();
+    const QString verdict = applied == asked ? QStringLiteral("ist es durchgegangen")
+                            : applied == 0   ? QStringLiteral("ist es nicht durchgegangen")
+                                             : QStringLiteral("ist es nur zum Teil durchgegangen");
+    return QStringLiteral("Das Ergebnis des letzten Ein- oder Auscheckens dieses Tickets war "
+                          "unbekannt. Laut Server %1. Es wurde nichts gesendet: Bitte hier wählen, "
+                          "was geschehen soll.")
+        .arg(verdict);
+}
+
+bool CheckInPageState::isSending() const {
+    return m_sendingAction != 0 && isCurrentAction(m_sendingAction);
+}
+
+QString CheckInPageState::waitingText() const {
+    return m_serverSlow && m_waitingAction != 0 && isCurrentAction(m_waitingAction)
+               ? waitingForServerText
+               : QString();
+}
+
+void CheckInPageState::awaitAnswerFor(quint64 action) {
+    m_waitingAction = action;
+    m_serverSlow = false;
+    m_slowTimer->start();
+}
+
+void CheckInPageState::answerCameFor(quint64 action) {
+    if (action == 0 || m_waitingAction != action)
+        return;
+    m_waitingAction = 0;
+    m_serverSlow = false;
+    m_slowTimer->stop();
+}
+
 void CheckInPageState::onCheckInPressed() {
+    if (isSending())
+        return;
     beginAction();
     buildSelectedCheckInLists();
     if (canCheckInOrOut())
@@ -556,6 +761,8 @@ void CheckInPageState::onCheckInPressed() {
 }
 
 void CheckInPageState::onCheckOutPressed() {
+    if (isSending())
+        return;
     beginAction();
     buildSelectedCheckOutLists();
     if (canCheckInOrOut())
@@ -563,12 +770,12 @@ void CheckInPageState::onCheckOutPressed() {
 }
 
 void CheckInPageState::onCheckInAllPressed() {
-    if (m_guestInfo)
+    if (m_guestInfo && !isSending())
         startDetached(checkInAll(), "check-in of everyone");
 }
 
 void CheckInPageState::onCheckOutAllPressed() {
-    if (m_guestInfo)
+    if (m_guestInfo && !isSending())
         startDetached(checkOutAll(), "check-out of everyone");
 }
 
@@ -618,7 +825,22 @@ void CheckInPageState::noteCheckInOutFinished(const QString &code, bool succeede
     // After a failure the door must be able to try again at once: whatever the server made of
     // an earlier read, this last answer is what it knows.
     it->completedAt = succeeded ? m_now() : -1;
-    if (it->completedAt < 0 && it->pending == 0)
+    if (it->completedAt < 0 && it->pending == 0 && it->lookups == 0)
+        m_recent.erase(it);
+}
+
+void CheckInPageState::noteLookupSent(const QString &code) {
+    RecentCheckInOut &recent = m_recent[code];
+    recent.sentAt = m_now();
+    ++recent.lookups;
+}
+
+void CheckInPageState::noteLookupFinished(const QString &code) {
+    const auto it = m_recent.find(code);
+    if (it == m_recent.end())
+        return;
+    it->lookups = qMax(0, it->lookups - 1);
+    if (it->completedAt < 0 && it->pending == 0 && it->lookups == 0)
         m_recent.erase(it);
 }
 
@@ -628,14 +850,15 @@ QString CheckInPageState::repeatGuardText(const QString &code, int guardSeconds)
     // Forget what no guard time can reach any more; a request on its way stays until it ends.
     static constexpr qint64 longestWindow = 10'000;
     m_recent.removeIf([now](QHash<QString, RecentCheckInOut>::iterator entry) {
-        return entry->pending == 0 && now - entry->completedAt >= longestWindow;
+        return entry->pending == 0 && entry->lookups == 0 &&
+               now - entry->completedAt >= longestWindow;
     });
     if (code.isEmpty() || window <= 0)
         return {};
     const auto it = m_recent.constFind(code);
     if (it == m_recent.cend())
         return {};
-    if (it->pending > 0 && now - it->sentAt < window)
+    if ((it->pending > 0 || it->lookups > 0) && now - it->sentAt < window)
         return beingProcessedText;
     if (it->completedAt >= 0 && now - it->completedAt < window)
         return justProcessedText;
@@ -650,14 +873,25 @@ QString CheckInPageState::guestNameForBanner() const {
 }
 
 void CheckInPageState::reportLateOutcome(const QString &guest, bool checksIn, bool checksOut,
-                                         const QString &failureText) {
-    const QString message =
-        GuestDropdownState::lateOutcomeText(guest, checksIn, checksOut, failureText);
+                                         const QString &failureText, const QString &addition) {
+    QString message = GuestDropdownState::lateOutcomeText(guest, checksIn, checksOut, failureText);
+    if (!addition.isEmpty())
+        message += QLatin1Char(' ') + addition;
     qCInfo(lcCheckIn).noquote() << "Outcome after the view moved on:" << message;
     if (m_snackbarManager)
         m_snackbarManager->showSnackBar(message, !failureText.isEmpty());
     else
         qCWarning(lcCheckIn) << "No banner host to report a late outcome";
+}
+
+void CheckInPageState::reportNotProcessed(const QString &code, const QString &guest,
+                                          const QString &reason) {
+    const QString message = notProcessedText(code, guest, reason);
+    qCInfo(lcCheckIn).noquote() << "Overtaken scan:" << message;
+    if (m_snackbarManager)
+        m_snackbarManager->showSnackBar(message, true);
+    else
+        qCWarning(lcCheckIn) << "No banner host to report an overtaken scan";
 }
 
 void CheckInPageState::notifyView() {
@@ -680,6 +914,9 @@ void CheckInPageState::notifyView() {
     announce(m_shown.eventInternalNote, m_eventInternalNote,
              &CheckInPageState::eventInternalNoteChanged);
     announce(m_shown.internalNote, m_internalNote, &CheckInPageState::internalNoteChanged);
+    announce(m_shown.notice, m_notice, &CheckInPageState::noticeChanged);
+    announce(m_shown.isSending, isSending(), &CheckInPageState::isSendingChanged);
+    announce(m_shown.waitingText, waitingText(), &CheckInPageState::waitingTextChanged);
     if (changed)
         emit viewChanged();
 }
@@ -717,6 +954,7 @@ void CheckInPageState::resetCheckInPage() {
     m_errorMessage.clear();
     m_eventInternalNote.clear();
     m_internalNote.clear();
+    m_notice.clear();
     m_showsError = false;
     m_showsSuccess = false;
     notifyView();

@@ -50,7 +50,8 @@ class RedirectFailure : public TransportFailure {
 public:
     enum class Kind { otherOrigin, tooMany };
     RedirectFailure(Kind kind, QString description)
-        : TransportFailure(std::move(description)), m_kind(kind) {}
+        : TransportFailure(std::move(description))
+        , m_kind(kind) {}
     Kind kind() const noexcept { return m_kind; }
 
 private:

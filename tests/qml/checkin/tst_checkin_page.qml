@@ -343,6 +343,31 @@ Item {
             verify(item(page, "guestRowCheckBox0").checked)
         }
 
+        // A check-in/out on its way: the four buttons show it, and pressing again sends nothing.
+        function test_pendingCheckInShowsAndSendsOnce() {
+            const page = makePage()
+            tryVerify(() => scanField(page).fieldFocused)
+            // Zoë Weiß of the demo data: three persons, so the list comes first.
+            typeText("https://tickets.example/checkin/H4WN8R2T")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => item(page, "guestListView").visible)
+            fixture.delayNextOnce("apiExtern/events/visitors/H4WN8R2T/checkInOut", 1500)
+            press(page, "checkInAllButton")
+            const names = ["checkInButton", "checkOutButton", "checkInAllButton", "checkOutAllButton"]
+            tryVerify(() => names.every(name => item(page, name).busy))
+            snapshot("check-in-pending")
+            press(page, "checkInAllButton")
+            press(page, "checkOutButton")
+            tryVerify(() => item(page, "successView").visible, 5000)
+            compare(fixture.requestCount("/checkInOut"), 1)
+            verify(names.every(name => !item(page, name).busy))
+        }
+
+        function test_scanFieldStopsARunawayScan() {
+            const page = makePage()
+            compare(scanField(page).field.maximumLength, 2048)
+        }
+
         function test_printPressGivesTheFocusBack() {
             const page = makePage()
             scanRegistration(page)

@@ -157,5 +157,27 @@ Item {
             mouseClick(button)
             compare(button.presses, 1)
         }
+
+        // Every fill a screen gives a button: its label reads at 4.5:1 at least.
+        function test_buttonLabelContrast_data() {
+            return ["brandGreen", "inactiveGrey", "checkInGreen", "checkOutRed", "printBlue",
+                    "neutralGrey", "alertRed"].map(name => ({ tag: name, fill: Colors[name] }))
+        }
+
+        function test_buttonLabelContrast(data) {
+            const button = createTemporaryObject(buttonComponent, root, { color: data.fill })
+            const label = button.button.contentItem
+            verify(Colors.contrast(label.color, data.fill) >= 4.5,
+                   "contrast " + Colors.contrast(label.color, data.fill).toFixed(2))
+        }
+
+        function test_pendingButtonShowsItAndStaysNamed() {
+            const button = createTemporaryObject(buttonComponent, root, { busy: true })
+            const indicator = findChild(button, "busyIndicator")
+            verify(indicator.visible && indicator.running)
+            compare(button.button.Accessible.name, "Einloggen")
+            button.busy = false
+            verify(!indicator.visible)
+        }
     }
 }

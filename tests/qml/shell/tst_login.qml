@@ -227,7 +227,8 @@ Item {
             tryCompare(testSupport.openedUrls(), "length", 1)
             compare(testSupport.openedUrls()[0],
                     "https://www.tallivo.invalid/scanner-app/app-info-de/")
-            about.navigator.pop()
+            // Escape leaves it, as the back button does.
+            keyClick(Qt.Key_Escape)
             tryCompare(app.navigator, "depth", 1)
             compare(page(), login)
             compare(login.emailField.text, "kept@tallivo.example")
