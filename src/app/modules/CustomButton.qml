@@ -12,6 +12,10 @@ Item {
     // press nothing: the line is dropped up to and including its Return. A bare Enter, Return or
     // Space still presses the button.
     property bool ignoresTypedLines: false
+    // What the button started is still on its way: the label dims and ends in "…". The button
+    // keeps its accessible name, and a press still reaches `pressed`: the screen's state, which
+    // knows what is on its way, decides that it sends nothing.
+    property bool busy: false
     readonly property alias button: button
     signal pressed()
 
@@ -71,9 +75,10 @@ Item {
         Accessible.onPressAction: root.pressed()
 
         contentItem: Label {
-            text: button.text
+            text: root.busy ? button.text + " …" : button.text
             font: button.font
             color: "white"
+            opacity: root.busy ? 0.6 : 1
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             // Shrinks a label that does not fit a narrow window (two buttons side by side at
