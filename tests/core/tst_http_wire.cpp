@@ -86,6 +86,10 @@ private slots:
     void idleConnectionClosedByServer();
     void redirectSendsTheBodyOnce();
     void redirectsFollowed();
+    void redirectsInARow_data();
+    void redirectsInARow();
+    void redirectToAnotherOriginSendsNothing_data();
+    void redirectToAnotherOriginSendsNothing();
     void pathSentUnchanged_data();
     void pathSentUnchanged();
     void serviceDeletedWhilePending();
@@ -98,6 +102,8 @@ private:
     // A server whose certificate comes from a CA of its own.
     QTemporaryDir m_otherCertificates;
     std::unique_ptr<DemoServer> m_other;
+    // A second server that the client trusts as it trusts m_server: another origin, reachable.
+    DemoServer m_second;
     std::unique_ptr<HttpClient> m_http;
     std::unique_ptr<TestStore> m_store;
 };
@@ -109,6 +115,8 @@ void TestHttpWire::initTestCase() {
     otherOptions.certificateDir = m_otherCertificates.path();
     m_other = std::make_unique<DemoServer>(otherOptions);
     QVERIFY(m_other->start());
+    QVERIFY(m_second.start());
+    QCOMPARE(caOf(m_second), caOf(m_server));
     QVERIFY(caOf(*m_other) != caOf(m_server));
     QCOMPARE(m_server.options().clientId.toUtf8(), clientId);
     QCOMPARE(m_server.options().clientSecret.toUtf8(), clientSecret);
@@ -781,13 +789,118 @@ void TestHttpWire::redirectsFollowed() {
         m_server.respondNextOnce("auth/oauth/token", 308, {},
                                  {{"Location", "/auth/oauth/token"}, {"Content-Length", "0"}});
     }
-    QVERIFY_THROWS_EXCEPTION(TransportFailure,
-                             awaitTask(AuthService(m_store->context(m_http.get()))
-                                           .sendTokenRefreshRequest(QStringLiteral("r"))));
+    try {
+        awaitTask(AuthService(m_store->context(m_http.get()))
+                      .sendTokenRefreshRequest(QStringLiteral("r")));
+        QFAIL("six redirects in a row were followed");
+    } catch (const RedirectFailure &failure) {
+        QCOMPARE(failure.kind(), RedirectFailure::Kind::tooMany);
+    }
     requests = m_server.requests();
     QCOMPARE(requests.size(), 6);
     for (const RecordedRequest &request : requests)
         QCOMPARE(request.body, "refresh_token=r&scope=app&grant_type=refresh_token");
+}
+
+// A server that sends the request round in a loop between two of its addresses: five redirects
+// are followed, the sixth ends the request as a loop.
+void TestHttpWire::redirectsInARow_data() {
+    QTest::addColumn<int>("redirects");
+    QTest::newRow("five: followed") << 5;
+    QTest::newRow("six: a loop") << 6;
+}
+
+void TestHttpWire::redirectsInARow() {
+    QFETCH(int, redirects);
+    for (int i = 0; i < redirects; ++i) {
+        // Both addresses are the token endpoint's (of either environment) to the server, which
+        // sends the request on from each to the other.
+        m_server.respondNextOnce(
+            "auth/oauth/token", 307, {},
+            {{"Location", i % 2 == 0 ? "/test/auth/oauth/token" : "/auth/oauth/token"},
+             {"Content-Length", "0"}});
+    }
+    AuthService service(m_store->context(m_http.get()));
+    if (redirects <= 5) {
+        // The server's own answer to a refresh token it never issued.
+        QCOMPARE(awaitTask(service.sendTokenRefreshRequest(QStringLiteral("r"))).statusCode, 400);
+        QCOMPARE(m_server.requests().size(), redirects + 1);
+        return;
+    }
+    try {
+        awaitTask(service.sendTokenRefreshRequest(QStringLiteral("r")));
+        QFAIL("the loop was followed to its end");
+    } catch (const RedirectFailure &failure) {
+        QCOMPARE(failure.kind(), RedirectFailure::Kind::tooMany);
+    }
+    QCOMPARE(m_server.requests().size(), 6);
+}
+
+// The token endpoint's client credentials and password, and another endpoint's bearer token, are
+// meant for the server they were sent to: a redirect to another origin (scheme, host and port)
+// is refused, and nothing at all goes there.
+void TestHttpWire::redirectToAnotherOriginSendsNothing_data() {
+    QTest::addColumn<bool>("passwordGrant"); // else the event list, with the session's token
+    QTest::addColumn<QString>("target");     // %1: the second server's port, %2: this server's
+    QTest::addColumn<bool>("followed");
+
+    for (const bool passwordGrant : {true, false}) {
+        const QString path = passwordGrant ? QStringLiteral("auth/oauth/token")
+                                           : QStringLiteral("apiExtern/events/search");
+        const char *const request = passwordGrant ? "password grant" : "event list";
+        QTest::addRow("%s, another port", request)
+            << passwordGrant << "https://localhost:%1/" + path << false;
+        QTest::addRow("%s, another host name for this server", request)
+            << passwordGrant << "https://127.0.0.1:%2/" + path << false;
+        QTest::addRow("%s, down to http", request)
+            << passwordGrant << "http://localhost:%2/" + path << false;
+        QTest::addRow("%s, same origin spelled out", request)
+            << passwordGrant << "https://localhost:%2/" + path << true;
+    }
+}
+
+void TestHttpWire::redirectToAnotherOriginSendsNothing() {
+    QFETCH(bool, passwordGrant);
+    QFETCH(QString, target);
+    QFETCH(bool, followed);
+    const QString token = issueAccessToken();
+    m_second.clearRequests();
+    const QByteArray location =
+        QString(target)
+            .replace(QLatin1String("%1"), QString::number(m_second.baseUrl().port()))
+            .replace(QLatin1String("%2"), QString::number(m_server.baseUrl().port()))
+            .toUtf8();
+    m_server.respondNextOnce(passwordGrant ? "auth/oauth/token" : "apiExtern/events/search", 307,
+                             {}, {{"Location", location}, {"Content-Length", "0"}});
+    const ServiceContext context = m_store->context(m_http.get());
+    const auto call = [&] {
+        if (passwordGrant)
+            awaitTask(AuthService(context).sendManagerPwAuthRequest(accountEmail, accountPassword,
+                                                                    QString()));
+        else
+            awaitTask(EventService(context).getEvents());
+    };
+
+    if (followed) {
+        call();
+        const QList<RecordedRequest> requests = m_server.requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[1].header("authorization"), requests[0].header("authorization"));
+        QCOMPARE(requests[1].body, requests[0].body);
+    } else {
+        try {
+            call();
+            QFAIL("the redirect was followed");
+        } catch (const RedirectFailure &failure) {
+            QCOMPARE(failure.kind(), RedirectFailure::Kind::otherOrigin);
+        }
+        QCOMPARE(m_server.requests().size(), 1);
+    }
+    QCOMPARE(m_second.requests().size(), 0);
+    const RecordedRequest first = m_server.requests().constFirst();
+    QCOMPARE(first.header("authorization").startsWith(passwordGrant ? "Basic " : "Bearer "), true);
+    if (!passwordGrant)
+        QCOMPARE(first.header("authorization"), "Bearer " + token.toUtf8());
 }
 
 void TestHttpWire::pathSentUnchanged_data() {

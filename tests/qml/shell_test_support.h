@@ -26,6 +26,8 @@ public:
     Q_INVOKABLE int requestCount(const QString &pathSuffix) const;
     Q_INVOKABLE QString lastRequestBody(const QString &pathSuffix) const;
     Q_INVOKABLE void respondNextOnce(const QString &path, int status, const QString &body);
+    // The next request to the path is handled at once, its answer written after the delay.
+    Q_INVOKABLE void delayNextOnce(const QString &path, int milliseconds);
     Q_INVOKABLE QVariantList openedUrls() const;
     Q_INVOKABLE QString storedDomain() const;
     Q_INVOKABLE QString prodBaseUrl() const;

@@ -54,6 +54,10 @@ void ShellTestSupport::respondNextOnce(const QString &path, int status, const QS
     current().server.respondNextOnce(path.toUtf8(), status, body.toUtf8());
 }
 
+void ShellTestSupport::delayNextOnce(const QString &path, int milliseconds) {
+    current().server.delayNextOnce(path.toUtf8(), milliseconds);
+}
+
 QVariantList ShellTestSupport::openedUrls() const {
     QVariantList urls;
     for (const QUrl &url : current().urlOpener.opened)

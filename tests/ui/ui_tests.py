@@ -522,8 +522,33 @@ def test_camera_without_camera(ctx):
     app.find(role="check box", name=re.compile("^Hauptgast: Jürgen Müller"), timeout=15)
 
 
+def test_sign_in_without_server(ctx):
+    """Sign-in with the server gone: the door is told that there is no connection, never that
+    the password is wrong, and the button can be pressed again."""
+    app = ctx.start()
+    app.find(role="button", name="Einloggen", timeout=20)
+    ctx.server.stop()
+    sign_in(app)
+    app.find(text="Keine Verbindung zum Server.", timeout=20)
+    app.find(text="Fehler beim Einloggen mit Passwort.")
+    ctx.shot("no-server")
+    # Until the banners have gone by themselves, none of them blames the password.
+    deadline = time.monotonic() + 15
+    while True:
+        check(not app.exists(text="Passwort ungültig."),
+              "a sign-in without a server blamed the password")
+        if not app.exists(text="Keine Verbindung zum Server."):
+            break
+        check(time.monotonic() < deadline, "the banners stayed")
+        time.sleep(0.1)
+    check(not app.exists(text="Passwort ungültig."),
+          "a sign-in without a server blamed the password")
+    app.find(role="button", name="Einloggen")
+
+
 TESTS = [test_resize_sweep, test_keyboard_door, test_search_by_keyboard, test_scan_without_click,
-         test_badges, test_camera_without_camera, test_wedge_queue_on_a_slow_server]
+         test_badges, test_camera_without_camera, test_wedge_queue_on_a_slow_server,
+         test_sign_in_without_server]
 
 
 # -------------------------------------------------------------------------------- runner ----

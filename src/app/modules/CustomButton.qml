@@ -14,8 +14,9 @@ Item {
     // press nothing: the line is dropped up to and including its Return. A bare Enter, Return or
     // Space still presses the button.
     property bool ignoresTypedLines: false
-    // What it started is on its way: a turning indicator shows it, and the screen sends nothing
-    // for a second press meanwhile.
+    // What the button started is still on its way: a turning indicator and a label ending in "…"
+    // show it. The accessible name stays, and a press still reaches `pressed`: the screen's state,
+    // which knows what is on its way, sends nothing for it.
     property bool busy: false
     readonly property alias button: button
     signal pressed()
@@ -77,7 +78,7 @@ Item {
         Accessible.onPressAction: root.pressed()
 
         contentItem: Label {
-            text: button.text
+            text: root.busy ? button.text + " …" : button.text
             font: button.font
             color: Colors.textOn(root.color)
             horizontalAlignment: Text.AlignHCenter

@@ -132,9 +132,17 @@ QCoro::Task<void> AuthCheckState::getAuthTokenFromLocalStorage() {
 
 QCoro::Task<HttpResponse> AuthCheckState::authenticateWithPw(QString email, QString password,
                                                              QString tfaCode) {
+    PasswordLogin login =
+        co_await logInWithPw(std::move(email), std::move(password), std::move(tfaCode));
+    co_return std::move(login.response);
+}
+
+QCoro::Task<PasswordLogin> AuthCheckState::logInWithPw(QString email, QString password,
+                                                       QString tfaCode) {
     QPointer self(this);
     QPointer<SnackbarManagerState> banners = m_snackbarManager;
     const quint64 logOuts = m_logOuts;
+    std::exception_ptr fault;
     try {
         const ServiceContext context = services();
         AuthService authService(context);
@@ -142,7 +150,7 @@ QCoro::Task<HttpResponse> AuthCheckState::authenticateWithPw(QString email, QStr
             co_await authService.sendManagerPwAuthRequest(email, password, tfaCode);
         printRes(response);
         if (response.statusCode != 200)
-            co_return response;
+            co_return PasswordLogin{std::move(response), {}};
 
         // A TypeError here (a token field missing or of the wrong kind) is not an ordinary failure:
         // it leaves this operation uncaught, before anything is stored or shown.
@@ -152,20 +160,21 @@ QCoro::Task<HttpResponse> AuthCheckState::authenticateWithPw(QString email, QStr
         // left it): a request made before the log-out must not sign anyone in after it.
         if (!self || self->m_logOuts != logOuts) {
             qCInfo(lcSession) << "A password login was answered after a log-out; dropped";
-            co_return response;
+            co_return PasswordLogin{std::move(response), {}};
         }
         self->startNewSession();
         startDetached(AuthTokenService(context).saveAuthToken(token), "saveAuthToken");
         if (banners)
             banners->showSnackBar(QStringLiteral("Erfolgreich eingelogt."), false);
         self->startGetAuthTokenFromLocalStorage();
-        co_return response;
+        co_return PasswordLogin{std::move(response), {}};
     } catch (const Failure &failure) {
         qCWarning(lcSession).noquote() << "Password login failed:" << failure.description();
+        fault = std::current_exception();
     }
     if (banners)
         banners->showSnackBar(QStringLiteral("Fehler beim Einloggen mit Passwort."), true);
-    co_return substituteLoginResponse();
+    co_return PasswordLogin{substituteLoginResponse(), fault};
 }
 
 QCoro::Task<void> AuthCheckState::checkTokenValidity() {

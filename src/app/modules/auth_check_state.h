@@ -10,10 +10,19 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include <exception>
 #include <memory>
 #include <optional>
 
 namespace tallivo {
+
+// A password login as the login screen needs it: the answer authenticateWithPw hands back, and,
+// where that is its substitute for an answer that never came or could not be read, the failure
+// behind it, so that the screen can say what went wrong.
+struct PasswordLogin {
+    HttpResponse response;
+    std::exception_ptr failure; // an ordinary Failure; none when response is the server's
+};
 
 // The gate's state and the session holder. Screens reach it through AuthCheck.of (a scoped lookup
 // up the item tree); C++ screen states get it through their `authCheck` property.
@@ -42,6 +51,8 @@ public:
 
     QCoro::Task<void> getAuthTokenFromLocalStorage();
     QCoro::Task<HttpResponse> authenticateWithPw(QString email, QString password, QString tfaCode);
+    // authenticateWithPw, with the failure that its substitute response stands for.
+    QCoro::Task<PasswordLogin> logInWithPw(QString email, QString password, QString tfaCode);
     QCoro::Task<void> checkTokenValidity();
     QCoro::Task<bool> testTokenValidityWithReq();
     QCoro::Task<void> refreshAuthToken(AuthToken token);

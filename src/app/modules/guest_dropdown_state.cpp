@@ -2,6 +2,7 @@
 
 #include "entities/failure.h"
 #include "entities/json.h"
+#include "fault_texts.h"
 #include "services/detached.h"
 #include "services/logging.h"
 
@@ -11,9 +12,7 @@ namespace tallivo {
 
 const QString GuestDropdownState::noAnswerText =
     QStringLiteral("Keine Antwort vom Server. Bitte die Verbindung prüfen und nochmal versuchen.");
-const QString GuestDropdownState::untrustedCertificateText = QStringLiteral(
-    "Keine sichere Verbindung zum Server: Sein Zertifikat ist nicht vertrauenswürdig. Es wurde "
-    "nichts gesendet.");
+const QString GuestDropdownState::untrustedCertificateText = faultText::untrustedCertificate;
 const QString GuestDropdownState::unsendableIdText = QStringLiteral(
     "Die ID dieses Gastes kann nicht an den Server gesendet werden. Es wurde nichts gesendet.");
 const QString GuestDropdownState::storeFailureText = QStringLiteral(

@@ -11,6 +11,7 @@ Item {
     readonly property alias passwordField: passwordField
     readonly property alias tfaCodeField: tfaCodeField
     readonly property alias loginButton: loginButton
+    readonly property alias pendingNotice: pendingNotice
     readonly property alias backButton: backButton
     readonly property alias domainButton: domainButton
     readonly property alias infoButton: infoButton
@@ -109,6 +110,13 @@ Item {
                     label: "Zwei-Faktor Code"
                     text: loginState.tfaCode
                     onTextEdited: loginState.tfaCode = tfaCodeField.text
+                    onSubmitted: loginState.startLogin()
+                    // The step comes after Enter in the password field, which it hides: the keys
+                    // go on here, not into a field that is no longer shown.
+                    onVisibleChanged: {
+                        if (visible && (passwordField.fieldFocused || emailField.fieldFocused))
+                            forceFieldFocus()
+                    }
                 }
 
                 CustomButton {
@@ -116,7 +124,19 @@ Item {
                     width: form.width
                     text: loginState.loginButtonText
                     color: "#00C853"
+                    busy: loginState.loginPending
                     onPressed: loginState.startLogin()
+                }
+
+                // Told once a login has waited long for the server: it is still waiting.
+                Label {
+                    id: pendingNotice
+                    width: form.width
+                    visible: text.length > 0
+                    text: loginState.pendingNotice
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    color: Qt.rgba(0, 0, 0, 0.6)
                 }
 
                 CustomButton {

@@ -1,17 +1,75 @@
 #include "login_page_state.h"
 
 #include "entities/failure.h"
+#include "fault_texts.h"
 #include "json_body.h"
 #include "services/detached.h"
 #include "services/domain_service.h"
 #include "services/logging.h"
 
+#include <QScopeGuard>
 #include <QVariantMap>
+
+#include <exception>
 
 namespace tallivo {
 
+const QString LoginPageState::serverErrorText =
+    QStringLiteral("Der Server meldet einen Fehler. Bitte später nochmal versuchen.");
+const QString LoginPageState::unexpectedAnswerText =
+    QStringLiteral("Unerwartete Antwort vom Server. Bitte später nochmal versuchen.");
+const QString LoginPageState::storeFailureText =
+    QStringLiteral("Die gespeicherten Daten der App konnten nicht gelesen werden.");
+const QString LoginPageState::unexpectedFailureText =
+    QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.");
+const QString LoginPageState::stillWaitingText =
+    QStringLiteral("Die Anmeldung wartet weiter auf seine Antwort.");
+
+namespace {
+
+// Why a login got no answer to judge. A password is only ever refused by an answer: none of
+// these says anything about it.
+QString failureText(const std::exception_ptr &failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TlsFailure &) {
+        return faultText::untrustedCertificate;
+    } catch (const RedirectFailure &redirect) {
+        return faultText::redirectText(redirect);
+    } catch (const AnswerLostFailure &) {
+        return faultText::answerLost;
+    } catch (const TransportFailure &) {
+        return faultText::noConnection;
+    } catch (const FormatFailure &) {
+        return LoginPageState::unexpectedAnswerText;
+    } catch (const StoreFailure &) {
+        return LoginPageState::storeFailureText;
+    } catch (...) {
+        return LoginPageState::unexpectedFailureText;
+    }
+}
+
+// An answer other than a success or a request for the two-factor code. Only the token endpoint's
+// refusal (a 4xx, such as invalid_grant) means that the credentials are wrong.
+QString unsuccessfulAnswerText(int statusCode) {
+    if (statusCode >= 400 && statusCode < 500)
+        return QStringLiteral("Passwort ungültig.");
+    if (statusCode >= 500)
+        return LoginPageState::serverErrorText;
+    return LoginPageState::unexpectedAnswerText;
+}
+
+} // namespace
+
 LoginPageState::LoginPageState(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent)
+    , m_serverSlowAfterMs(faultText::serverSlowAfterMs) {
+    m_slowServerTimer.setSingleShot(true);
+    connect(&m_slowServerTimer, &QTimer::timeout, this, [this] {
+        m_pendingNotice = faultText::serverSlow + QLatin1Char(' ') + stillWaitingText;
+        emit loginPendingChanged();
+    });
+}
 
 void LoginPageState::setContext(AppContext *context) {
     if (m_context == context)
@@ -68,9 +126,29 @@ QVariantList LoginPageState::domainButtons() const {
     return buttons;
 }
 
+void LoginPageState::setServerSlowAfterMs(int milliseconds) {
+    if (m_serverSlowAfterMs == milliseconds)
+        return;
+    m_serverSlowAfterMs = milliseconds;
+    emit serverSlowAfterMsChanged();
+}
+
 void LoginPageState::showSnackBar(const QString &message, bool isError) const {
     if (m_snackbarManager)
         m_snackbarManager->showSnackBar(message, isError);
+}
+
+void LoginPageState::setLoginPending(bool pending) {
+    if (m_loginPending == pending)
+        return;
+    m_loginPending = pending;
+    m_pendingNotice.clear();
+    // No time-out: a slow server is only told as such, and its answer is still awaited.
+    if (pending)
+        m_slowServerTimer.start(m_serverSlowAfterMs);
+    else
+        m_slowServerTimer.stop();
+    emit loginPendingChanged();
 }
 
 QCoro::Task<void> LoginPageState::loadDomain() {
@@ -86,15 +164,34 @@ QCoro::Task<void> LoginPageState::loadDomain() {
 }
 
 QCoro::Task<void> LoginPageState::onLoginButtonPressed() {
+    // One login at a time: a press or an Enter while one is on its way sends nothing, so that a
+    // slow server is not sent the password again and answers cannot overtake each other.
+    if (m_loginPending) {
+        qCInfo(lcSession) << "A login is on its way; the press sends nothing";
+        co_return;
+    }
     QPointer self(this);
     QPointer<AuthCheckState> authCheck = m_authCheck;
     if (!authCheck)
         throw Failure(QStringLiteral("The login screen has no session holder"));
     const QString code = m_tfaCode;
-    const HttpResponse response = co_await authCheck->authenticateWithPw(m_email, m_password, code);
+    setLoginPending(true);
+    // However the press ends, an uncaught TypeError included, the button is free again.
+    const auto released = qScopeGuard([self] {
+        if (self)
+            self->setLoginPending(false);
+    });
+    const PasswordLogin login = co_await authCheck->logInWithPw(m_email, m_password, code);
     if (!self)
         co_return;
+    setLoginPending(false);
 
+    // The session holder has said that the login failed; this says why.
+    if (login.failure) {
+        showSnackBar(failureText(login.failure), true);
+        co_return;
+    }
+    const HttpResponse &response = login.response;
     if (response.statusCode == 400) {
         // A body that is not JSON, or not an object, ends the press here without a banner.
         const Json body = decodeJsonBody(response);
@@ -112,7 +209,7 @@ QCoro::Task<void> LoginPageState::onLoginButtonPressed() {
         }
     }
     if (response.statusCode != 200)
-        showSnackBar(QStringLiteral("Passwort ungültig."), true);
+        showSnackBar(unsuccessfulAnswerText(response.statusCode), true);
 }
 
 QCoro::Task<void> LoginPageState::chooseDomain(QString name) {

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -33,7 +34,21 @@ class LoginPageState : public QObject {
     Q_PROPERTY(QString currentDomain READ currentDomain NOTIFY currentDomainChanged)
     // One entry per environment, in sheet order: { name, highlighted }.
     Q_PROPERTY(QVariantList domainButtons READ domainButtons NOTIFY currentDomainChanged)
+    // A login is on its way: the main button shows it, and another press sends nothing.
+    Q_PROPERTY(bool loginPending READ loginPending NOTIFY loginPendingChanged)
+    // The line under the main button once a login has waited serverSlowAfterMs; empty before.
+    Q_PROPERTY(QString pendingNotice READ pendingNotice NOTIFY loginPendingChanged)
+    Q_PROPERTY(int serverSlowAfterMs READ serverSlowAfterMs WRITE setServerSlowAfterMs NOTIFY
+                   serverSlowAfterMsChanged)
 public:
+    // Said in place of "Passwort ungültig." where the server refused nothing.
+    static const QString serverErrorText;
+    static const QString unexpectedAnswerText;
+    static const QString storeFailureText;
+    static const QString unexpectedFailureText;
+    // Follows faultText::serverSlow under the button of a login that waits.
+    static const QString stillWaitingText;
+
     explicit LoginPageState(QObject *parent = nullptr);
 
     AppContext *context() const { return m_context; }
@@ -55,6 +70,11 @@ public:
     QString loginButtonText() const { return m_loginButtonText; }
     QString currentDomain() const { return m_currentDomain; }
     QVariantList domainButtons() const;
+    bool loginPending() const { return m_loginPending; }
+    QString pendingNotice() const { return m_pendingNotice; }
+    int serverSlowAfterMs() const { return m_serverSlowAfterMs; }
+    // faultText::serverSlowAfterMs unless set (tests); applies from the next press.
+    void setServerSlowAfterMs(int milliseconds);
 
     QCoro::Task<void> loadDomain();
     QCoro::Task<void> onLoginButtonPressed();
@@ -72,9 +92,12 @@ signals:
     void snackbarManagerChanged();
     void formChanged();
     void currentDomainChanged();
+    void loginPendingChanged();
+    void serverSlowAfterMsChanged();
 
 private:
     void showSnackBar(const QString &message, bool isError = false) const;
+    void setLoginPending(bool pending);
 
     QPointer<AppContext> m_context;
     QPointer<AuthCheckState> m_authCheck;
@@ -87,6 +110,10 @@ private:
     bool m_showsTfaCodeField = false;
     QString m_loginButtonText = QStringLiteral("Einloggen");
     QString m_currentDomain;
+    bool m_loginPending = false;
+    QString m_pendingNotice;
+    int m_serverSlowAfterMs;
+    QTimer m_slowServerTimer;
 };
 
 } // namespace tallivo

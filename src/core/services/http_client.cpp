@@ -462,8 +462,11 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::shared_ptr<
         const QByteArray location = response.headers.value("location");
         if (!isRedirect(response.statusCode) || location.isEmpty())
             co_return response;
-        if (redirects == maximumRedirects)
-            throw TransportFailure(QStringLiteral("Too many redirects"));
+        if (redirects == maximumRedirects) {
+            throw RedirectFailure(
+                RedirectFailure::Kind::tooMany,
+                QStringLiteral("More than %1 redirects in a row").arg(maximumRedirects));
+        }
         if (!self)
             throw TransportFailure(QStringLiteral("The request was abandoned"));
         const QUrl target = request.url.resolved(QUrl::fromEncoded(location));
@@ -472,7 +475,14 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::shared_ptr<
         if (!target.isValid() ||
             (scheme != QLatin1String("https") && scheme != QLatin1String("http")) ||
             (request.url.scheme() == QLatin1String("https") && scheme != QLatin1String("https"))) {
-            throw TransportFailure(QStringLiteral("Redirect refused"));
+            throw RedirectFailure(RedirectFailure::Kind::otherOrigin,
+                                  QStringLiteral("Redirect to a less safe address refused"));
+        }
+        // What a request carries (a bearer token, the client's credentials, a password in the
+        // body) is meant for the origin it was addressed to; a redirect cannot hand it on.
+        if (originOf(target) != originOf(request.url)) {
+            throw RedirectFailure(RedirectFailure::Kind::otherOrigin,
+                                  QStringLiteral("Redirect to another origin refused"));
         }
         qCDebug(lcHttp).noquote() << request.method << request.url.path(QUrl::FullyEncoded)
                                   << "redirected with" << response.statusCode;

@@ -55,9 +55,10 @@ public:
 };
 
 // The process-wide HTTP client over one QNetworkAccessManager: TLS always verified (system CAs plus
-// the configured extra CAs), at most 5 redirects, no time-out, nothing sent twice. The one repeat
-// is internal: a server first met trusting the extra CAs alone, which they do not vouch for, is
-// asked again with the system's roots as well; its refused handshake carried nothing.
+// the configured extra CAs), at most 5 redirects and only within the request's origin, no
+// time-out, nothing sent twice. The one repeat is internal: a server first met trusting the extra
+// CAs alone, which they do not vouch for, is asked again with the system's roots as well; its
+// refused handshake carried nothing.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
@@ -73,7 +74,8 @@ public:
     // after a connection closed early is refused. The URL's path and query go out unchanged;
     // where Qt would alter them (dot segments) nothing is sent and InvalidRequestFailure is thrown.
     // Throws TlsFailure when the server is not trusted or the handshake fails, AnswerLostFailure
-    // when the request was (or may have been) sent but no complete answer came, and
+    // when the request was (or may have been) sent but no complete answer came, RedirectFailure
+    // for a redirect to another origin (nothing goes there) or a sixth one in a row, and
     // TransportFailure when nothing could be sent.
     QCoro::Task<HttpResponse> send(HttpRequest request);
     // The same, with the body of the answer handed to the sink as it arrives where the sink

@@ -91,15 +91,15 @@ Item {
             compare(testSupport.requestCount("auth/oauth/token"), 0)
         }
 
-        function test_enterLogsInOnlyFromThePassword_data() {
+        function test_enterLogsInFromPasswordAndCode_data() {
             return [
                 { tag: "e-mail field", field: "emailField", sends: false },
                 { tag: "password field", field: "passwordField", sends: true },
-                { tag: "code field", field: "tfaCodeField", sends: false }
+                { tag: "code field", field: "tfaCodeField", sends: true }
             ]
         }
 
-        function test_enterLogsInOnlyFromThePassword(data) {
+        function test_enterLogsInFromPasswordAndCode(data) {
             const login = page()
             if (data.field === "tfaCodeField")
                 login.loginState.showTfa()
@@ -113,6 +113,71 @@ Item {
                 compare(app.banners.shownBanners.length, 0)
             }
             compare(testSupport.requestCount("auth/oauth/token"), data.sends ? 1 : 0)
+        }
+
+        // While a login is on its way the button says so, keeps its name, and neither a press
+        // nor Enter sends again; a slow server is named under the button, and its answer is
+        // still taken when it comes.
+        function test_pendingLoginShowsItselfAndSendsOnce() {
+            const login = page()
+            login.loginState.serverSlowAfterMs = 0
+            testSupport.delayNextOnce("auth/oauth/token", 1500)
+            type(login.emailField, "einlass@tallivo.example")
+            type(login.passwordField, "falsch")
+            const label = login.loginButton.button.contentItem
+            compare(label.text, "Einloggen")
+            verify(!login.pendingNotice.visible)
+
+            press(login.loginButton)
+            verify(login.loginButton.busy)
+            compare(label.text, "Einloggen …")
+            verify(label.opacity < 1)
+            compare(login.loginButton.button.Accessible.name, "Einloggen")
+            press(login.loginButton)
+            login.passwordField.forceFieldFocus()
+            keyClick(Qt.Key_Return)
+            tryVerify(() => login.pendingNotice.visible)
+            compare(login.pendingNotice.text, "Der Server hat noch nicht geantwortet. "
+                    + "Die Anmeldung wartet weiter auf seine Antwort.")
+            tryVerify(() => login.pendingNotice.y >= login.loginButton.y + login.loginButton.height,
+                      1000, "the notice is under the button")
+            verify(login.loginButton.busy)
+
+            tryVerify(() => !login.loginButton.busy, 10000)
+            compare(label.text, "Einloggen")
+            verify(!login.pendingNotice.visible)
+            compare(bannerTexts(), ["Passwort ungültig. [red]"])
+            compare(testSupport.requestCount("auth/oauth/token"), 1)
+        }
+
+        // The whole two-factor login by keyboard alone: Tab into the form, Enter in the password
+        // field, the code typed on in the field that took its place, Enter there; the step's
+        // button shows the login pending.
+        function test_twoFactorByKeyboardAlone() {
+            const login = page()
+            keyClick(Qt.Key_Tab)
+            verify(login.emailField.fieldFocused, "Tab enters the form at the e-mail field")
+            for (const c of "leitung@tallivo.example")
+                keyClick(c)
+            keyClick(Qt.Key_Tab)
+            verify(login.passwordField.fieldFocused)
+            for (const c of "Sicher mit Code & Zweitfaktor")
+                keyClick(c)
+            keyClick(Qt.Key_Return)
+            tryCompare(login.tfaCodeField, "visible", true)
+            compare(bannerTexts(), ["Sicherheitscode benötigt! [grey]"])
+            verify(login.tfaCodeField.fieldFocused, "the keys go to the code field")
+
+            testSupport.delayNextOnce("auth/oauth/token", 300)
+            for (const c of "246810")
+                keyClick(c)
+            keyClick(Qt.Key_Return)
+            verify(login.loginButton.busy)
+            compare(login.loginButton.button.contentItem.text, "Bestätigen …")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => app.gate.authCheckState.loggedIn)
+            compare(testSupport.requestCount("auth/oauth/token"), 2)
+            verify(testSupport.lastRequestBody("auth/oauth/token").endsWith("&tfaCode=246810"))
         }
 
         // On a small window the buttons under the form lie below its visible part: Tab scrolls
