@@ -59,6 +59,9 @@ add_custom_target(tallivo-package-docs ALL
     DEPENDS ${_tallivo_generated}/changelog.gz ${_tallivo_generated}/tallivo-scanner.1.gz)
 install(FILES ${_tallivo_packaging}/copyright ${_tallivo_generated}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+# The site configuration's keys, for the venue's IT (the man page names it).
+install(FILES ${PROJECT_SOURCE_DIR}/config/example.ini
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
 install(FILES ${_tallivo_generated}/tallivo-scanner.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # cpack installs what scripts/package built (the program alone) instead of building every target
@@ -67,7 +70,7 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_VENDOR Tallivo)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${TALLIVO_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "door check-in client for Tallivo event servers")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Staff at the entrance of an event sign in with their server account, scan a\n"
@@ -93,6 +96,8 @@ set(TALLIVO_RUNTIME_PACKAGES
     qml6-module-qtquick-shapes qml6-module-qtmultimedia qt6-qpa-plugins libqt6svg6
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 list(JOIN TALLIVO_RUNTIME_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
-# The session token is kept in a Secret Service; desktops other than GNOME bring their own.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")
+# The session token is kept in a Secret Service; desktops other than GNOME bring their own. On a
+# Wayland desktop the window is a native one with qt6-wayland; without it Qt falls back to X11
+# (XWayland) with a warning.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, qt6-wayland")
 include(CPack)

@@ -11,12 +11,15 @@
 #include "services/local_store.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QIcon>
 #include <QImageReader>
 #include <QLocale>
+#include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickStyle>
@@ -79,6 +82,81 @@ void exitAfterFirstFrame(QQmlApplicationEngine &engine) {
     });
 }
 
+// --help, --version and --check-config answer on the terminal, without a window (and so without a
+// display). Returns the exit status, or -1 to start the program.
+int answerCommandLine(int argc, char *argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Door check-in client: scan tickets, check guests in and out, print "
+                       "their badges."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption checkConfig(
+        QStringLiteral("check-config"),
+        QStringLiteral("Check the configuration file the program would use, print which one it "
+                       "is and the result, and exit (0: usable, 2: refused)."));
+    parser.addOption(checkConfig);
+    // The window system's own options (-platform, -geometry, ...) are Qt's to read.
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    // No application object yet: the help names the program itself.
+    const auto helpText = [&parser] {
+        return parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                         QStringLiteral("tallivo-scanner"));
+    };
+    if (!parser.parse(arguments)) {
+        bool qtOption = false;
+        for (const QString &argument : arguments.mid(1))
+            qtOption = qtOption || (argument.startsWith(QLatin1Char('-')) &&
+                                    !argument.startsWith(QLatin1String("--")));
+        if (qtOption)
+            return -1;
+        std::fprintf(stderr, "%s\n%s", qPrintable(parser.errorText()), qPrintable(helpText()));
+        return 2;
+    }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        std::printf("%s", qPrintable(helpText()));
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    if (parser.isSet(checkConfig)) {
+        const QString named = qEnvironmentVariable("TALLIVO_SCANNER_CONFIG");
+        const QString file = !named.isEmpty() ? named : tallivo::AppConfig::findSiteFile();
+        std::printf("Configuration: %s\n",
+                    file.isEmpty() ? "no file; the build's defaults" : qPrintable(file));
+        try {
+            tallivo::AppConfig::load();
+        } catch (const tallivo::ConfigError &error) {
+            std::printf("Refused: %s\n", error.what());
+            return 2;
+        }
+        std::printf("Usable.\n");
+        return 0;
+    }
+    return -1;
+}
+
+// A refused configuration stops the start. Started from the desktop's menu there is no terminal
+// to read stderr: the same message comes in a small window as well.
+void showConfigError(const QString &message) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") ||
+        QGuiApplication::platformName() == QLatin1String("minimal"))
+        return;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Tallivo Scanner"),
+                    QStringLiteral("Tallivo Scanner kann nicht starten: Die Konfiguration wurde "
+                                   "abgelehnt."),
+                    QMessageBox::Close);
+    box.setInformativeText(message);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -86,6 +164,9 @@ int main(int argc, char *argv[]) {
     QApplication::setOrganizationName(QStringLiteral("tallivo"));
     QApplication::setApplicationName(QStringLiteral("tallivo-scanner"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tallivo Scanner"));
+    QApplication::setApplicationVersion(QStringLiteral(TALLIVO_VERSION));
+    if (const int status = answerCommandLine(argc, argv); status >= 0)
+        return status;
     // Ties the window to the installed desktop entry (its icon and name in docks and switchers).
     QGuiApplication::setDesktopFileName(tallivo::AppConfig::appId());
     QApplication app(argc, argv);
@@ -110,6 +191,9 @@ int main(int argc, char *argv[]) {
         config = tallivo::AppConfig::load();
     } catch (const tallivo::ConfigError &error) {
         std::fprintf(stderr, "Tallivo Scanner cannot start: %s\n", error.what());
+        compiling.reset();
+        engine.reset();
+        showConfigError(QString::fromUtf8(error.what()));
         return 2;
     }
 
@@ -149,6 +233,8 @@ int main(int argc, char *argv[]) {
             return;
         credentials->release();
         http.prepareInBackground();
+        // Docks and task switchers show it; drawing the SVG need not hold up the first frame.
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/de.tallivo.scanner.svg")));
     };
     QObject::connect(engine.get(), &QQmlApplicationEngine::objectCreated, &http,
                      [&http, afterFirstFrame](QObject *root) {

@@ -31,6 +31,10 @@ qt_target_qml_sources(tallivo-app QML_FILES
     pages/AccountPage.qml
     pages/AboutPage.qml)
 
+# The window's icon (docks and task switchers), the same as the desktop entry's.
+qt_add_resources(tallivo-app "tallivo_app_icon" PREFIX "/" BASE ${PROJECT_SOURCE_DIR}/packaging
+    FILES ${PROJECT_SOURCE_DIR}/packaging/de.tallivo.scanner.svg)
+
 # Material style for the whole module; only read from the resource root.
 qt_add_resources(tallivo-app "tallivo_style" PREFIX "/" FILES qtquickcontrols2.conf)
 

@@ -63,5 +63,13 @@ Page {
             color: Colors.brandGreen
             onPressed: aboutState.startLaunchAppInfo()
         }
+        // Which build this is, for the venue's IT and for reports of a fault.
+        Label {
+            objectName: "versionLabel"
+            Layout.topMargin: 8
+            visible: Qt.application.version !== ""
+            text: "Version " + Qt.application.version
+            color: Colors.secondaryText
+        }
     }
 }

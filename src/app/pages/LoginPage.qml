@@ -123,7 +123,7 @@ Item {
                     id: loginButton
                     width: form.width
                     text: loginState.loginButtonText
-                    color: "#00C853"
+                    color: Colors.brandGreen
                     busy: loginState.loginPending
                     onPressed: loginState.startLogin()
                 }
@@ -144,7 +144,7 @@ Item {
                     width: form.width
                     visible: loginState.showsPasswordField || loginState.showsTfaCodeField
                     text: "Zurück"
-                    color: "#BDBDBD"
+                    color: Colors.inactiveGrey
                     onPressed: loginState.resetLoginForm()
                 }
 
@@ -168,7 +168,7 @@ Item {
                     id: domainButton
                     anchors.horizontalCenter: parent.horizontalCenter
                     icon.source: "qrc:/icons/dns_outlined.svg"
-                    icon.color: "#BDBDBD"
+                    icon.color: Colors.inactiveGrey
                     icon.width: 24
                     icon.height: 24
                     Accessible.name: "Server-Umgebung"
@@ -179,7 +179,7 @@ Item {
                     id: infoButton
                     anchors.horizontalCenter: parent.horizontalCenter
                     icon.source: "qrc:/icons/info_outline.svg"
-                    icon.color: "#BDBDBD"
+                    icon.color: Colors.inactiveGrey
                     icon.width: 24
                     icon.height: 24
                     Accessible.name: "App Info"

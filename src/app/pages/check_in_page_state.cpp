@@ -15,8 +15,7 @@
 
 namespace tallivo {
 
-const QString CheckInPageState::answerLostText =
-    QStringLiteral("Die Verbindung zum Server brach ab, bevor seine Antwort vollständig war.");
+const QString CheckInPageState::answerLostText = faultText::answerLost;
 const QString CheckInPageState::unsendableCodeText =
     QStringLiteral("Dieser Ticket-Code kann nicht an den Server gesendet werden.");
 const QString CheckInPageState::justProcessedText =
@@ -106,7 +105,7 @@ FaultText describeFault(std::exception_ptr fault, Request request) {
         return {CheckInPageState::unsendableCodeText};
     } catch (const TlsFailure &failure) {
         qCWarning(lcCheckIn).noquote() << "TLS failure:" << failure.description();
-        return {GuestDropdownState::untrustedCertificateText};
+        return {faultText::untrustedCertificate};
     } catch (const RedirectFailure &failure) {
         qCWarning(lcCheckIn).noquote() << "Redirect not followed:" << failure.description();
         return {faultText::redirectText(failure)};

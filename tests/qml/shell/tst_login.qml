@@ -131,7 +131,7 @@ Item {
             press(login.loginButton)
             verify(login.loginButton.busy)
             compare(label.text, "Einloggen …")
-            verify(label.opacity < 1)
+            verify(findChild(login.loginButton, "busyIndicator").visible)
             compare(login.loginButton.button.Accessible.name, "Einloggen")
             press(login.loginButton)
             login.passwordField.forceFieldFocus()
