@@ -561,6 +561,21 @@ void TestHttpWire::listingShapes_data() {
     QTest::newRow("invalid UTF-8 under charset=utf-8")
         << false << 200 << utf8 << QByteArray("{\"items\":[{\"id\":\"caf\xe9\"}]}")
         << QStringLiteral("FormatFailure");
+    QTest::newRow("guests, text after a NUL byte")
+        << true << 200 << utf8 << QByteArray("{\"items\":[{\"id\":\"g1\"}]}\0{}", 26)
+        << QStringLiteral("FormatFailure");
+    QTest::newRow("invalid UTF-8 after a NUL byte")
+        << false << 200 << utf8 << QByteArray("{\"items\":[{\"id\":\"e1\"}]}\0\xff", 25)
+        << QStringLiteral("FormatFailure");
+    QTest::newRow("guests, a number beyond a double where none is kept")
+        << true << 200 << utf8
+        << QByteArray("{\"total\":1e400,\"items\":[{\"id\":\"g1\",\"rank\":-1e400}]}")
+        << QStringLiteral("g1");
+    QTest::newRow("a byte order mark in a text")
+        << false << 200 << utf8
+        << QByteArray("\xef\xbb\xbf{\"items\":[{\"id\":\"\xef\xbb\xbf"
+                      "e1\"}]}")
+        << QStringLiteral("\uFEFFe1");
     QTest::newRow("no charset: Latin-1")
         << false << 200 << json << QByteArray("{\"items\":[{\"id\":\"caf\xe9\"}]}")
         << QStringLiteral("café");

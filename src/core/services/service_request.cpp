@@ -1,5 +1,7 @@
 #include "service_request.h"
 
+#include "../entities/json_text.h"
+
 #include <QCoroFuture>
 #include <QPromise>
 #include <QStringDecoder>
@@ -306,19 +308,12 @@ HttpRequest bearerRequest(QByteArray method, QUrl url, QByteArray contentType,
     return request;
 }
 
+Json readJsonBody(const HttpResponse &response, const char *keepOnly) {
+    return parseJsonText(response.text().toUtf8(), keepOnly);
+}
+
 Json listingItems(const HttpResponse &response) {
-    const QString text = response.text();
-    Json document;
-    try {
-        document = Json::parse(text.toStdString());
-    } catch (const Json::parse_error &) {
-        throw FormatFailure(QStringLiteral("The answer is not JSON"));
-    } catch (const Json::out_of_range &) {
-        // The parser refuses a number beyond a double's range (1e400, a 400-digit integer).
-        throw FormatFailure(QStringLiteral("The answer holds a number too large to be read"));
-    } catch (const Json::exception &) {
-        throw FormatFailure(QStringLiteral("The answer cannot be read as JSON"));
-    }
+    Json document = readJsonBody(response);
     if (!document.is_object()) {
         throw TypeError(QStringLiteral("The answer is not an object"));
     }
