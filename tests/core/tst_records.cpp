@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 
 Q_DECLARE_METATYPE(tallivo::CheckInOutGuest)
 
@@ -627,46 +628,82 @@ void TestRecords::tokenResponse_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<qint64>("expiresIn");
+    // Where the token expires; null: now plus expiresIn seconds.
+    QTest::addColumn<QDateTime>("expirationDate");
 
     QTest::newRow("with lifetime")
         << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1","expires_in":3600,)"
                       R"("token_type":"bearer"})")
-        << true << qint64(3600);
+        << true << qint64(3600) << QDateTime();
     QTest::newRow("without lifetime")
-        << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1"})") << true << qint64(-1);
+        << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1"})") << true << qint64(-1)
+        << QDateTime();
     QTest::newRow("lifetime null")
         << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1","expires_in":null})") << true
-        << qint64(-1);
+        << qint64(-1) << QDateTime();
     QTest::newRow("lifetime with fraction")
         << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1","expires_in":2.0})") << false
-        << qint64(0);
+        << qint64(0) << QDateTime();
     QTest::newRow("lifetime as text")
         << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1","expires_in":"3600"})")
-        << false << qint64(0);
+        << false << qint64(0) << QDateTime();
     QTest::newRow("access token a number")
         << QByteArray(R"({"access_token":12345,"refresh_token":"RT-1","expires_in":3600})") << false
-        << qint64(0);
+        << qint64(0) << QDateTime();
     QTest::newRow("access token missing")
-        << QByteArray(R"({"refresh_token":"RT-1","expires_in":3600})") << false << qint64(0);
+        << QByteArray(R"({"refresh_token":"RT-1","expires_in":3600})") << false << qint64(0)
+        << QDateTime();
     QTest::newRow("refresh token null")
-        << QByteArray(R"({"access_token":"AT-1","refresh_token":null})") << false << qint64(0);
-    QTest::newRow("body a list") << QByteArray(R"([{"access_token":"AT-1"}])") << false
-                                 << qint64(0);
-    QTest::newRow("body text") << QByteArray(R"("AT-1")") << false << qint64(0);
+        << QByteArray(R"({"access_token":"AT-1","refresh_token":null})") << false << qint64(0)
+        << QDateTime();
+    QTest::newRow("body a list") << QByteArray(R"([{"access_token":"AT-1"}])") << false << qint64(0)
+                                 << QDateTime();
+    QTest::newRow("body text") << QByteArray(R"("AT-1")") << false << qint64(0) << QDateTime();
+
+    // A lifetime whose end no date can hold ends at the latest (or earliest) one that can.
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    QTest::newRow("lifetime of the largest integer")
+        << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1","expires_in":)" +
+                      QByteArray::number(largest) + "}")
+        << true << largest << AuthToken::latestExpirationDate();
+    QTest::newRow("lifetime whose milliseconds pass the largest integer")
+        << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1",)"
+                      R"("expires_in":9223372036854776})")
+        << true << qint64(9223372036854776) << AuthToken::latestExpirationDate();
+    // Now plus this lifetime falls in the last day before the largest qint64 of milliseconds.
+    QTest::newRow("lifetime ending past the latest date")
+        << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1",)"
+                      R"("expires_in":9223370259200000})")
+        << true << qint64(9223370259200000) << AuthToken::latestExpirationDate();
+    QTest::newRow("long lifetime within the dates")
+        << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1",)"
+                      R"("expires_in":9000000000000000})")
+        << true << qint64(9000000000000000) << QDateTime();
+    QTest::newRow("lifetime of the smallest integer")
+        << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1",)"
+                      R"("expires_in":-9223372036854775808})")
+        << true << std::numeric_limits<qint64>::min() << AuthToken::earliestExpirationDate();
+    QTest::newRow("number beyond a double in another key")
+        << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1","expires_in":60,)"
+                      R"("scope_rank":1e400})")
+        << true << qint64(60) << QDateTime();
 }
 
 void TestRecords::tokenResponse() {
     QFETCH(QByteArray, body);
     QFETCH(bool, accepted);
     QFETCH(qint64, expiresIn);
+    QFETCH(QDateTime, expirationDate);
 
-    const QDateTime now(QDate(2026, 5, 1), QTime(12, 0, 0, 250));
+    const QDateTime now = tokenNow();
     if (accepted) {
         const AuthToken token = AuthToken::fromTokenResponse(parse(body), now);
         QCOMPARE(token.accessToken, QStringLiteral("AT-1"));
         QCOMPARE(token.refreshToken, QStringLiteral("RT-1"));
         QCOMPARE(token.expiresIn, expiresIn);
-        QCOMPARE(token.expirationDate, now.addSecs(expiresIn));
+        QVERIFY(token.expirationDate.isValid());
+        QCOMPARE(token.expirationDate,
+                 expirationDate.isNull() ? now.addSecs(expiresIn) : expirationDate);
         return;
     }
     try {
