@@ -196,6 +196,11 @@ void TestAppConfig::badValueNamesKey_data() {
         << QStringLiteral("prodBaseUrl");
     QTest::newRow("empty segment")
         << QByteArray("testBaseUrl=https://h.example.org//") << QStringLiteral("testBaseUrl");
+    QTest::newRow("encoded dot and dash segment")
+        << QByteArray("testBaseUrl=https://h.example.org/api/%2e%2D/")
+        << QStringLiteral("testBaseUrl");
+    QTest::newRow("dot and underscore segment")
+        << QByteArray("prodBaseUrl=https://h.example.org/a/._/") << QStringLiteral("prodBaseUrl");
 
     // The base URL would be stored in the plain settings file: no password, and none in the text.
     QTest::newRow("user and password")

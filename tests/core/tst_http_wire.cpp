@@ -440,6 +440,12 @@ void TestHttpWire::identifierIsOneSegment_data() {
                              << QByteArray("J%C3%BCrgen-%C3%96%C3%9F");
     QTest::newRow("percent") << QStringLiteral("100%25") << QByteArray("100%2525");
     QTest::newRow("dots") << QStringLiteral("...") << QByteArray("...");
+    // Segments of "." and one character more, which Qt's path normalisation drops.
+    QTest::newRow("dot and letter") << QStringLiteral(".b") << QByteArray(".b");
+    QTest::newRow("dot and dash") << QStringLiteral(".-") << QByteArray(".-");
+    QTest::newRow("dot and underscore") << QStringLiteral("._") << QByteArray("._");
+    QTest::newRow("dot and umlaut") << QStringLiteral(".ü") << QByteArray(".%C3%BC");
+    QTest::newRow("dot and blank") << QStringLiteral(". ") << QByteArray(".%20");
 }
 
 void TestHttpWire::identifierIsOneSegment() {
@@ -816,6 +822,14 @@ void TestHttpWire::pathSentUnchanged_data() {
     QTest::newRow("plain") << QStringLiteral("labels/x.pdf") << QByteArray("/labels/x.pdf");
     QTest::newRow("dot segment") << QStringLiteral("/a/./b") << QByteArray();
     QTest::newRow("dot-dot segment") << QStringLiteral("a/../b") << QByteArray();
+    QTest::newRow("dot and one character")
+        << QStringLiteral("a/.b/x.pdf") << QByteArray("/a/.b/x.pdf");
+    QTest::newRow("dot-led segments in a row")
+        << QStringLiteral("a/.-/.b/.cd/x") << QByteArray("/a/.-/.b/.cd/x");
+    QTest::newRow("dot and one character, last") << QStringLiteral("a/.b") << QByteArray("/a/.b");
+    QTest::newRow("dot and one character after a leading slash")
+        << QStringLiteral("/a/.b/x") << QByteArray("//a/.b/x");
+    QTest::newRow("dot segment after a dot-led one") << QStringLiteral("a/.b/./x") << QByteArray();
 }
 
 // The address is requested as given; what the network stack would alter is not sent at all.

@@ -28,8 +28,9 @@ namespace {
 }
 
 // Every request path is appended to a base URL as text, so anything but a plain https address
-// whose path ends in "/" would send requests somewhere else than intended.
-void checkBaseUrl(const char *key, const QString &value, const QString &file) {
+// whose path ends in "/" would send requests somewhere else than intended. requests: the URL is
+// one that request paths are appended to, not a page to open.
+void checkBaseUrl(const char *key, const QString &value, const QString &file, bool requests) {
     const QUrl url(value, QUrl::StrictMode);
     // Neither the text of an invalid URL nor QUrl's error string (which quotes it) is shown: it
     // may hold a password.
@@ -52,6 +53,21 @@ void checkBaseUrl(const char *key, const QString &value, const QString &file) {
     if (url.adjusted(QUrl::NormalizePathSegments) != url) {
         fail(key, file,
              QStringLiteral("\"%1\" has \".\", \"..\" or empty path segments").arg(shown));
+    }
+    // Its last segment is only rewritten once an endpoint's path follows it: Qt drops a segment
+    // of "." and one character more (".-", also written "%2e%2D") that another one follows.
+    // Requests would work around it, but a base URL is the operator's to put right.
+    if (requests) {
+        constexpr auto target =
+            QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveUserInfo | QUrl::FullyEncoded;
+        QUrl request = url;
+        request.setPath(url.path(QUrl::FullyEncoded) + QLatin1String("x"), QUrl::TolerantMode);
+        if (request.toEncoded(target | QUrl::NormalizePathSegments) != request.toEncoded(target)) {
+            fail(key, file,
+                 QStringLiteral("\"%1\" has a path segment that the network stack would drop "
+                                "from every request address")
+                     .arg(shown));
+        }
     }
 }
 
@@ -152,9 +168,9 @@ void refuseInlineComments(const QString &path) {
 
 // A message about key names fileOf(key) as well unless that is empty.
 void checkValues(const AppConfig &config, const std::function<QString(const char *key)> &fileOf) {
-    checkBaseUrl("testBaseUrl", config.testBaseUrl, fileOf("testBaseUrl"));
-    checkBaseUrl("prodBaseUrl", config.prodBaseUrl, fileOf("prodBaseUrl"));
-    checkBaseUrl("appInfoSiteUrl", config.appInfoSiteUrl, fileOf("appInfoSiteUrl"));
+    checkBaseUrl("testBaseUrl", config.testBaseUrl, fileOf("testBaseUrl"), true);
+    checkBaseUrl("prodBaseUrl", config.prodBaseUrl, fileOf("prodBaseUrl"), true);
+    checkBaseUrl("appInfoSiteUrl", config.appInfoSiteUrl, fileOf("appInfoSiteUrl"), false);
     for (const QString &path : config.extraCaCertificates) {
         checkCaFile(path, fileOf("extraCaCertificates"));
     }

@@ -286,10 +286,15 @@ QUrl endpointUrl(const QString &baseUrl, const QString &path) {
     if (!url.isValid()) {
         throw InvalidRequestFailure(QStringLiteral("Invalid URL: %1").arg(url.errorString()));
     }
-    // The network stack resolves "." and ".." segments (also percent-encoded ones) before sending,
-    // so an identifier made of dots would send the request to another endpoint.
-    if (url.adjusted(QUrl::NormalizePathSegments) != url) {
-        throw InvalidRequestFailure(QStringLiteral("The address has \".\" or \"..\" segments"));
+    // The network stack resolves "." and ".." segments (also percent-encoded ones, which QUrl
+    // decodes) before sending, so an identifier made of dots would send the request to another
+    // endpoint. Qt's normalisation is no test for them: it also drops ".b" and its like, which
+    // HttpClient sends as they are.
+    const QString sentPath = url.path(QUrl::FullyEncoded);
+    for (const QStringView segment : QStringView(sentPath).split(u'/')) {
+        if (segment == u"." || segment == u"..") {
+            throw InvalidRequestFailure(QStringLiteral("The address has \".\" or \"..\" segments"));
+        }
     }
     return url;
 }
