@@ -118,6 +118,8 @@ private slots:
     void checkInOutGuestJson();
     void textKeptAsSent_data();
     void textKeptAsSent();
+    void keepOnlyOneMember_data();
+    void keepOnlyOneMember();
     void tokenResponse_data();
     void tokenResponse();
     void modeStoredTexts();
@@ -617,6 +619,37 @@ void TestRecords::textKeptAsSent() {
     QCOMPARE(
         AuthToken::fromTokenResponse(readJsonBody(token), QDateTime::currentDateTime()).accessToken,
         text);
+}
+
+void TestRecords::keepOnlyOneMember_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("kept"); // the document written out; empty when parsing fails
+
+    QTest::newRow("others left out")
+        << QByteArray(R"({"a":[1,{"labelAsset":2}],"labelAsset":{"labelAsset":3,"p":"x"},"z":{}})")
+        << QByteArray(R"({"labelAsset":{"labelAsset":3,"p":"x"}})");
+    QTest::newRow("the last of repeated members")
+        << QByteArray(R"({"labelAsset":1,"labelAsset":[2]})")
+        << QByteArray(R"({"labelAsset":[2]})");
+    QTest::newRow("none of it") << QByteArray(R"({"a":1})") << QByteArray("{}");
+    QTest::newRow("a list is no object")
+        << QByteArray(R"([{"a":1}])") << QByteArray(R"([{"a":1}])");
+    QTest::newRow("members left out are still read")
+        << QByteArray(R"({"labelAsset":null,"a":[1,]})") << QByteArray();
+    QTest::newRow("and still JSON after a NUL byte")
+        << QByteArray("{\"labelAsset\":null,\"a\":1}\0]", 27) << QByteArray();
+}
+
+// A member kept alone, as a check-in answer is read for its badge.
+void TestRecords::keepOnlyOneMember() {
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, kept);
+
+    try {
+        QCOMPARE(QByteArray::fromStdString(parseJsonText(body, "labelAsset").dump()), kept);
+    } catch (const FormatFailure &) {
+        QVERIFY(kept.isEmpty());
+    }
 }
 
 // The instant token lifetimes are added to.
