@@ -88,6 +88,18 @@ void TestAppConfig::initTestCase() {
     QFile key(m_dir.filePath(QStringLiteral("ca.key")));
     QVERIFY(key.open(QIODevice::ReadOnly));
     writeFile(m_dir, QStringLiteral("key.pem"), key.readAll());
+
+    // CA files are read whole before the window is up: at most 4 MB of them, and a file of
+    // BEGIN lines takes one pass.
+    constexpr qsizetype limit = 4 * 1024 * 1024;
+    const QByteArray beginLine = "-----BEGIN CERTIFICATE-----\n";
+    const QByteArray beginLines = beginLine.repeated(limit / beginLine.size() - 100);
+    writeFile(m_dir, QStringLiteral("begin-lines.pem"), beginLines + "-----END CERTIFICATE-----\n");
+    writeFile(m_dir, QStringLiteral("begin-lines-then-ca.pem"),
+              beginLines.left(beginLines.size() - 2 * m_caPem.size()) + m_caPem);
+    const QByteArray comment = "# padding\n";
+    writeFile(m_dir, QStringLiteral("large-ca.pem"),
+              m_caPem + comment.repeated((limit - m_caPem.size()) / comment.size() + 1));
 }
 
 void TestAppConfig::buildDefaultsAreValid() {
@@ -138,6 +150,10 @@ void TestAppConfig::acceptedFile_data() {
         << QStringLiteral("https://t.example.org/.well/v1./..x/");
     QTest::newRow("at sign in the path") << QByteArray("testBaseUrl=https://t.example.org/@team/\n")
                                          << QStringLiteral("https://t.example.org/@team/");
+    QTest::newRow("CA file with BEGIN lines before the certificate")
+        << QByteArray("extraCaCertificates=begin-lines-then-ca.pem\n"
+                      "testBaseUrl=https://t.example.org/\n")
+        << QStringLiteral("https://t.example.org/");
 }
 
 void TestAppConfig::acceptedFile() {
@@ -185,6 +201,15 @@ void TestAppConfig::badValueNamesKey_data() {
         << QByteArray("extraCaCertificates=broken-ca.pem") << QStringLiteral("extraCaCertificates");
     QTest::newRow("CA file with a key instead")
         << QByteArray("extraCaCertificates=key.pem") << QStringLiteral("extraCaCertificates");
+    QTest::newRow("CA file of BEGIN lines without a certificate")
+        << QByteArray("extraCaCertificates=begin-lines.pem")
+        << QStringLiteral("extraCaCertificates");
+    QTest::newRow("CA file over 4 MB")
+        << QByteArray("extraCaCertificates=large-ca.pem") << QStringLiteral("extraCaCertificates");
+    QTest::newRow("CA file that never ends")
+        << QByteArray("extraCaCertificates=/dev/zero") << QStringLiteral("extraCaCertificates");
+    QTest::newRow("CA file a folder")
+        << QByteArray("extraCaCertificates=.") << QStringLiteral("extraCaCertificates");
 
     // Every request address built on these would be rewritten by the network stack and refused.
     QTest::newRow("dot-dot segment")
@@ -196,6 +221,11 @@ void TestAppConfig::badValueNamesKey_data() {
         << QStringLiteral("prodBaseUrl");
     QTest::newRow("empty segment")
         << QByteArray("testBaseUrl=https://h.example.org//") << QStringLiteral("testBaseUrl");
+    QTest::newRow("encoded dot and dash segment")
+        << QByteArray("testBaseUrl=https://h.example.org/api/%2e%2D/")
+        << QStringLiteral("testBaseUrl");
+    QTest::newRow("dot and underscore segment")
+        << QByteArray("prodBaseUrl=https://h.example.org/a/._/") << QStringLiteral("prodBaseUrl");
 
     // The base URL would be stored in the plain settings file: no password, and none in the text.
     QTest::newRow("user and password")

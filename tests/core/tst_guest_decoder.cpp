@@ -8,6 +8,7 @@
 #include "entities/event.h"
 #include "entities/failure.h"
 #include "entities/guest.h"
+#include "entities/json_text.h"
 #include "entities/listing_decoder.h"
 #include "entities/record_keys.h"
 #include "services/auth_token_service.h"
@@ -24,7 +25,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <random>
+#include <vector>
 
 using namespace tallivo;
 
@@ -91,11 +94,56 @@ private:
 // A text and its characters split across pieces: one byte, a few, a network read.
 constexpr qsizetype pieceSizes[] = {1, 7, 4096};
 
+// Whether a parsed document holds a number beyond a double's range, without recursing per level.
+bool holdsInfinity(const Json &document) {
+    std::vector<const Json *> pending{&document};
+    while (!pending.empty()) {
+        const Json *value = pending.back();
+        pending.pop_back();
+        if (value->is_number_float() && !std::isfinite(value->get<double>()))
+            return true;
+        if (value->is_structured()) {
+            for (const Json &element : *value)
+                pending.push_back(&element);
+        }
+    }
+    return false;
+}
+
+// Both decoders below read the text with the project's own JSON reader; on shorter bodies it is
+// held to the general parser, which differs only where it stops at a NUL byte or refuses a
+// number beyond a double's range.
+QString parserDisagreement(const HttpResponse &response) {
+    QByteArray text;
+    try {
+        text = response.text().toUtf8();
+    } catch (const FormatFailure &) {
+        return {};
+    }
+    if (text.size() > 5000 || text.contains('\0'))
+        return {};
+    const Json general =
+        Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+    try {
+        const Json own = parseJsonText(text);
+        if (general.is_discarded() ? !holdsInfinity(own) : !(own == general))
+            return QStringLiteral("the parsers differ: general %1, own %2")
+                .arg(QString::fromStdString(general.dump()), QString::fromStdString(own.dump()));
+    } catch (const FormatFailure &failure) {
+        if (!general.is_discarded())
+            return QStringLiteral("own parser failed (%1), the general one read %2")
+                .arg(failure.description(), QString::fromStdString(general.dump()));
+    }
+    return {};
+}
+
 // Compares both decoders as guest and as event listings, and the streaming one with the body in
 // pieces where its charset is read as it comes; an empty text when they agree.
 QString disagreement(const QByteArray &body,
                      const QByteArray &contentType = "application/json; charset=utf-8") {
     const HttpResponse response = answer(body, contentType);
+    if (const QString parsers = parserDisagreement(response); !parsers.isEmpty())
+        return parsers;
     const Outcome oldGuests =
         outcomeOf([&](Outcome &o) { o.guests = decodeListing(response, &Guest::fromJson); });
     const Outcome newGuests = outcomeOf([&](Outcome &o) { o.guests = readGuestListing(response); });
@@ -350,8 +398,22 @@ void TestGuestDecoder::malformed_data() {
     QTest::newRow("deep answer") << deepList;
     QTest::newRow("deep and cut short") << items(R"({"x":)" + QByteArray(100000, '['));
 
-    // Numbers the parser cannot hold, wherever they are.
+    // Numbers beyond a double's range: they fail the answer only where a record keeps the value.
     QTest::newRow("1e400 kept") << items(R"({"visitorCount":1e400})");
+    QTest::newRow("1e400 kept in a later escort")
+        << items(R"({"escortPersons":[{"number":1},{"firstName":-1e400}]})");
+    QTest::newRow("1e400 for a kept list") << items(R"({"escortPersons":1e400})");
+    QTest::newRow("1e400 kept after a wrong kind") << items(R"({"id":1,"visitorCount":1e400})");
+    QTest::newRow("1e400 kept before a wrong kind")
+        << items(R"({"visitorCount":1e400,"vip":"yes"})");
+    QTest::newRow("1e400 kept in a record after a failing one")
+        << QByteArray(R"({"items":[{"id":1},{"id":1e400}]})");
+    QTest::newRow("1e400 for a verified user") << items(R"({"userAccount":{"user":1e400}})");
+    QTest::newRow("1e400 in an any value") << items(R"({"id":"e","address":1e400})");
+    QTest::newRow("1e400 in present dates")
+        << items(R"({"escortPersons":[{"presentDates":[1e400,-1e400]}]})");
+    QTest::newRow("1e400 in an unknown key") << items(R"({"id":"g","rank":1e400})");
+    QTest::newRow("1e400 as an item") << items("1e400");
     QTest::newRow("-1e400 verified") << items(R"({"maxVisitor":-1e400})");
     QTest::newRow("400 digits in an escort")
         << items(R"({"escortPersons":[{"number":-)" + digits400 + "}]}");
@@ -372,6 +434,10 @@ void TestGuestDecoder::malformed_data() {
     QTest::newRow("comment") << QByteArray("{\"items\":[]/* c */}");
     QTest::newRow("single quotes") << QByteArray("{'items':[]}");
     QTest::newRow("nul byte") << QByteArray("{\"items\":[]}\0", 13);
+    QTest::newRow("nul byte, then text") << QByteArray("{\"items\":[{\"id\":\"a\"}]}\0garbage", 30);
+    QTest::newRow("nul byte, then an invalid byte") << QByteArray("{\"items\":[]}\0\xff", 14);
+    QTest::newRow("nul byte first") << QByteArray("\0{\"items\":[]}", 13);
+    QTest::newRow("nul byte between tokens") << QByteArray("{\"items\":\0[]}", 13);
     QTest::newRow("nul in a text") << QByteArray("{\"items\":[{\"id\":\"a\0b\"}]}", 23);
     QTest::newRow("control character in a text") << items("{\"id\":\"a\tb\"}");
     QTest::newRow("escapes") << items(R"({"id":"\u00e9\ud83d\ude00\n\"","firstName":"x"})");
@@ -394,6 +460,8 @@ void TestGuestDecoder::malformed_data() {
     QTest::newRow("cut byte order mark") << QByteArray("\xef\xbb{\"items\":[]}");
     QTest::newRow("byte order mark alone") << QByteArray("\xef\xbb\xbf");
     QTest::newRow("byte order mark inside") << QByteArray("{\"items\":\xef\xbb\xbf[]}");
+    QTest::newRow("byte order mark in texts")
+        << "\xef\xbb\xbf" + items("{\"id\":\"\xef\xbb\xbf\",\"displayName\":\"\\ufeff\\ufeffx\"}");
 }
 
 // Each body as UTF-8, and the shorter ones also without a charset (ISO-8859-1), named ISO-8859-1

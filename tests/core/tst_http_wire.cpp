@@ -448,6 +448,12 @@ void TestHttpWire::identifierIsOneSegment_data() {
                              << QByteArray("J%C3%BCrgen-%C3%96%C3%9F");
     QTest::newRow("percent") << QStringLiteral("100%25") << QByteArray("100%2525");
     QTest::newRow("dots") << QStringLiteral("...") << QByteArray("...");
+    // Segments of "." and one character more, which Qt's path normalisation drops.
+    QTest::newRow("dot and letter") << QStringLiteral(".b") << QByteArray(".b");
+    QTest::newRow("dot and dash") << QStringLiteral(".-") << QByteArray(".-");
+    QTest::newRow("dot and underscore") << QStringLiteral("._") << QByteArray("._");
+    QTest::newRow("dot and umlaut") << QStringLiteral(".ü") << QByteArray(".%C3%BC");
+    QTest::newRow("dot and blank") << QStringLiteral(". ") << QByteArray(".%20");
 }
 
 void TestHttpWire::identifierIsOneSegment() {
@@ -569,6 +575,21 @@ void TestHttpWire::listingShapes_data() {
     QTest::newRow("invalid UTF-8 under charset=utf-8")
         << false << 200 << utf8 << QByteArray("{\"items\":[{\"id\":\"caf\xe9\"}]}")
         << QStringLiteral("FormatFailure");
+    QTest::newRow("guests, text after a NUL byte")
+        << true << 200 << utf8 << QByteArray("{\"items\":[{\"id\":\"g1\"}]}\0{}", 26)
+        << QStringLiteral("FormatFailure");
+    QTest::newRow("invalid UTF-8 after a NUL byte")
+        << false << 200 << utf8 << QByteArray("{\"items\":[{\"id\":\"e1\"}]}\0\xff", 25)
+        << QStringLiteral("FormatFailure");
+    QTest::newRow("guests, a number beyond a double where none is kept")
+        << true << 200 << utf8
+        << QByteArray("{\"total\":1e400,\"items\":[{\"id\":\"g1\",\"rank\":-1e400}]}")
+        << QStringLiteral("g1");
+    QTest::newRow("a byte order mark in a text")
+        << false << 200 << utf8
+        << QByteArray("\xef\xbb\xbf{\"items\":[{\"id\":\"\xef\xbb\xbf"
+                      "e1\"}]}")
+        << QStringLiteral("\uFEFFe1");
     QTest::newRow("no charset: Latin-1")
         << false << 200 << json << QByteArray("{\"items\":[{\"id\":\"caf\xe9\"}]}")
         << QStringLiteral("café");
@@ -914,6 +935,14 @@ void TestHttpWire::pathSentUnchanged_data() {
     QTest::newRow("plain") << QStringLiteral("labels/x.pdf") << QByteArray("/labels/x.pdf");
     QTest::newRow("dot segment") << QStringLiteral("/a/./b") << QByteArray();
     QTest::newRow("dot-dot segment") << QStringLiteral("a/../b") << QByteArray();
+    QTest::newRow("dot and one character")
+        << QStringLiteral("a/.b/x.pdf") << QByteArray("/a/.b/x.pdf");
+    QTest::newRow("dot-led segments in a row")
+        << QStringLiteral("a/.-/.b/.cd/x") << QByteArray("/a/.-/.b/.cd/x");
+    QTest::newRow("dot and one character, last") << QStringLiteral("a/.b") << QByteArray("/a/.b");
+    QTest::newRow("dot and one character after a leading slash")
+        << QStringLiteral("/a/.b/x") << QByteArray("//a/.b/x");
+    QTest::newRow("dot segment after a dot-led one") << QStringLiteral("a/.b/./x") << QByteArray();
 }
 
 // The address is requested as given; what the network stack would alter is not sent at all.

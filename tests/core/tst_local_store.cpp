@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 namespace tallivo {
@@ -72,6 +73,9 @@ private slots:
         QTest::newRow("before the epoch")
             << makeToken(QStringLiteral("access-old"), QStringLiteral("refresh-old"), 60, -1'500);
         QTest::newRow("empty") << makeToken(QString(), QString(), -1, -1);
+        QTest::newRow("latest expiry a token holds")
+            << AuthToken{QStringLiteral("access-l"), QStringLiteral("refresh-l"),
+                         std::numeric_limits<qint64>::max(), AuthToken::latestExpirationDate()};
     }
 
     // Read back at once (the credential writes still pending), then after a restart.

@@ -7,6 +7,7 @@
 #include "entities/failure.h"
 #include "entities/guest.h"
 #include "entities/guest_info.h"
+#include "entities/json_text.h"
 #include "entities/scanner_settings.h"
 #include "entities/user.h"
 #include "entities/user_account.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 
 Q_DECLARE_METATYPE(tallivo::CheckInOutGuest)
 
@@ -22,8 +24,9 @@ using namespace tallivo;
 
 namespace {
 
+// Answers are parsed as the program parses them.
 Json parse(const QByteArray &text) {
-    return Json::parse(text.constData(), text.constData() + text.size());
+    return parseJsonText(text);
 }
 
 // Decodes body as the named record and throws away the result: the kind rule is the same for all.
@@ -74,7 +77,7 @@ template <typename Record> qint64 presentDateEntriesOf(const Record &record) {
 // Returns the attendance entries counted, -1 for events. Copies the records as the screens do.
 qint64 decodeAnswer(const QString &decoder, const QByteArray &body) {
     if (decoder == QLatin1String("GuestInfo")) {
-        const GuestInfo info = GuestInfo::fromJson(parse(body));
+        const GuestInfo info = GuestInfo::fromJson(readJsonBody(answer(body)));
         const GuestInfo copy = info;
         return copy == info ? presentDateEntriesOf(copy) : -2;
     }
@@ -113,6 +116,10 @@ private slots:
     void escortCheckedIn();
     void checkInOutGuestJson_data();
     void checkInOutGuestJson();
+    void textKeptAsSent_data();
+    void textKeptAsSent();
+    void keepOnlyOneMember_data();
+    void keepOnlyOneMember();
     void tokenResponse_data();
     void tokenResponse();
     void modeStoredTexts();
@@ -365,8 +372,8 @@ void TestRecords::deepNesting() {
     }
 }
 
-// Whatever a listing answer holds fails as an ordinary failure or as a type error, never with an
-// exception of the JSON library that the screens do not expect.
+// Whatever a listing or scan answer holds fails as an ordinary failure or as a type error, never
+// with an exception of the JSON library that the screens do not expect.
 void TestRecords::listingAnswers_data() {
     QTest::addColumn<QString>("decoder");
     QTest::addColumn<QByteArray>("body");
@@ -374,8 +381,10 @@ void TestRecords::listingAnswers_data() {
     QTest::addColumn<QString>("failure");
 
     const QByteArray digits400 = "1" + QByteArray(399, '0');
+    // A number beyond a double's range fails the answer only where a record keeps its value;
+    // elsewhere it is a number with an exponent like any other.
     QTest::newRow("1e400 in an event")
-        << "Event" << QByteArray(R"({"items":[{"maxVisitor":1e400}]})") << "format";
+        << "Event" << QByteArray(R"({"items":[{"maxVisitor":1e400}]})") << "type";
     QTest::newRow("-1e400 in a guest")
         << "Guest" << QByteArray(R"({"items":[{"visitorCount":-1e400}]})") << "format";
     QTest::newRow("400 digits in a guest") << "Guest"
@@ -388,11 +397,26 @@ void TestRecords::listingAnswers_data() {
     QTest::newRow("400 digits in an any value")
         << "Event"
         << R"({"items":[{"address":{"zip":)" + digits400 + "}}]}"
-        << "format";
+        << "";
+    QTest::newRow("1e400 in an any value")
+        << "Event" << QByteArray(R"({"items":[{"id":"e","address":1e400}]})") << "";
     QTest::newRow("1e400 beside items")
-        << "Event" << QByteArray(R"({"total":1e400,"items":[]})") << "format";
-    QTest::newRow("1e400 alone") << "Event" << QByteArray("1e400") << "format";
+        << "Event" << QByteArray(R"({"total":1e400,"items":[]})") << "";
+    QTest::newRow("1e400 alone") << "Event" << QByteArray("1e400") << "type";
+    QTest::newRow("scan: 1e400 kept")
+        << "GuestInfo" << QByteArray(R"({"checkinCount":1e400})") << "format";
+    QTest::newRow("scan: 1e400 verified")
+        << "GuestInfo" << QByteArray(R"({"eventTotal":-1e400})") << "type";
+    QTest::newRow("scan: 1e400 in an unknown key")
+        << "GuestInfo" << QByteArray(R"({"firstName":"A","seatRank":1e400})") << "";
     QTest::newRow("not JSON") << "Event" << QByteArray("<html>502 Bad Gateway</html>") << "format";
+    // A NUL byte ends nothing: what follows must be JSON (and text in the body's charset) too.
+    QTest::newRow("nul byte, then text")
+        << "Guest" << QByteArray("{\"items\":[{\"id\":\"a\"}]}\0garbage", 30) << "format";
+    QTest::newRow("nul byte, then an invalid byte")
+        << "Event" << QByteArray("{\"items\":[]}\0\xff", 14) << "format";
+    QTest::newRow("scan: nul byte, then text")
+        << "GuestInfo" << QByteArray("{\"firstName\":\"a\"}\0garbage", 25) << "format";
     QTest::newRow("cut short") << "Guest" << QByteArray(R"({"items":[{"id":"g")") << "format";
     QTest::newRow("empty") << "Guest" << QByteArray() << "format";
     QTest::newRow("1e308 in an any value")
@@ -543,50 +567,176 @@ void TestRecords::checkInOutGuestJson() {
     QCOMPARE(QByteArray::fromStdString(guest.toJson().dump()), json);
 }
 
+void TestRecords::textKeptAsSent_data() {
+    QTest::addColumn<QByteArray>("value"); // a JSON text, as sent
+    QTest::addColumn<bool>("markedBody");  // the body begins with a byte order mark
+    QTest::addColumn<QString>("text");
+
+    const QString mark(QChar(0xFEFF));
+    QTest::newRow("mark, then letters") << QByteArray("\"\xef\xbb\xbf"
+                                                      "ab\"")
+                                        << false << mark + "ab";
+    QTest::newRow("escaped mark") << QByteArray(R"("\ufeffab")") << false << mark + "ab";
+    QTest::newRow("mark alone") << QByteArray("\"\xef\xbb\xbf\"") << false << mark;
+    QTest::newRow("two marks") << QByteArray("\"\xef\xbb\xbf\\ufeffa\"") << false
+                               << mark + mark + "a";
+    QTest::newRow("mark inside") << QByteArray("\"a\xef\xbb\xbf\"") << false << "a" + mark;
+    QTest::newRow("the body's mark is not the text's") << QByteArray("\"\xef\xbb\xbf"
+                                                                     "ab\"")
+                                                       << true << mark + "ab";
+    QTest::newRow("plain") << QByteArray(R"("ab")") << true << QStringLiteral("ab");
+}
+
+// A U+FEFF that begins a text value is a character of it: only one that begins the body marks
+// its encoding. Every reader of answers keeps it: the scan's, the listings' and the token's.
+void TestRecords::textKeptAsSent() {
+    QFETCH(QByteArray, value);
+    QFETCH(bool, markedBody);
+    QFETCH(QString, text);
+
+    const QByteArray bodyMark = markedBody ? QByteArray("\xef\xbb\xbf") : QByteArray();
+    const auto body = [&](const QByteArray &json) { return answer(bodyMark + json); };
+
+    const HttpResponse scan =
+        body(R"({"firstName":)" + value + R"(,"escortPersons":[{"lastName":)" + value + "}]}");
+    const GuestInfo info = GuestInfo::fromJson(readJsonBody(scan));
+    QCOMPARE(info.firstName, text);
+    QCOMPARE(info.escortPersons->first().lastName, text);
+
+    const HttpResponse guests =
+        body(R"({"items":[{"id":)" + value + R"(,"userAccount":{"email":)" + value + "}}]}");
+    for (const QList<Guest> &read :
+         {readGuestListing(guests), decodeListing(guests, &Guest::fromJson)}) {
+        QCOMPARE(read.first().id, text);
+        QCOMPARE(read.first().userAccount->email, text);
+    }
+    const HttpResponse events = body(R"({"items":[{"displayName":)" + value + "}]}");
+    QCOMPARE(readEventListing(events).first().displayName, text);
+    QCOMPARE(decodeListing(events, &Event::fromJson).first().displayName, text);
+
+    const HttpResponse token =
+        body(R"({"access_token":)" + value + R"(,"refresh_token":)" + value + "}");
+    QCOMPARE(
+        AuthToken::fromTokenResponse(readJsonBody(token), QDateTime::currentDateTime()).accessToken,
+        text);
+}
+
+void TestRecords::keepOnlyOneMember_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("kept"); // the document written out; empty when parsing fails
+
+    QTest::newRow("others left out")
+        << QByteArray(R"({"a":[1,{"labelAsset":2}],"labelAsset":{"labelAsset":3,"p":"x"},"z":{}})")
+        << QByteArray(R"({"labelAsset":{"labelAsset":3,"p":"x"}})");
+    QTest::newRow("the last of repeated members")
+        << QByteArray(R"({"labelAsset":1,"labelAsset":[2]})")
+        << QByteArray(R"({"labelAsset":[2]})");
+    QTest::newRow("none of it") << QByteArray(R"({"a":1})") << QByteArray("{}");
+    QTest::newRow("a list is no object")
+        << QByteArray(R"([{"a":1}])") << QByteArray(R"([{"a":1}])");
+    QTest::newRow("members left out are still read")
+        << QByteArray(R"({"labelAsset":null,"a":[1,]})") << QByteArray();
+    QTest::newRow("and still JSON after a NUL byte")
+        << QByteArray("{\"labelAsset\":null,\"a\":1}\0]", 27) << QByteArray();
+}
+
+// A member kept alone, as a check-in answer is read for its badge.
+void TestRecords::keepOnlyOneMember() {
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, kept);
+
+    try {
+        QCOMPARE(QByteArray::fromStdString(parseJsonText(body, "labelAsset").dump()), kept);
+    } catch (const FormatFailure &) {
+        QVERIFY(kept.isEmpty());
+    }
+}
+
+// The instant token lifetimes are added to.
+QDateTime tokenNow() {
+    return QDateTime(QDate(2026, 5, 1), QTime(12, 0, 0, 250));
+}
+
 void TestRecords::tokenResponse_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<qint64>("expiresIn");
+    // Where the token expires; null: now plus expiresIn seconds.
+    QTest::addColumn<QDateTime>("expirationDate");
 
     QTest::newRow("with lifetime")
         << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1","expires_in":3600,)"
                       R"("token_type":"bearer"})")
-        << true << qint64(3600);
+        << true << qint64(3600) << QDateTime();
     QTest::newRow("without lifetime")
-        << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1"})") << true << qint64(-1);
+        << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1"})") << true << qint64(-1)
+        << QDateTime();
     QTest::newRow("lifetime null")
         << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1","expires_in":null})") << true
-        << qint64(-1);
+        << qint64(-1) << QDateTime();
     QTest::newRow("lifetime with fraction")
         << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1","expires_in":2.0})") << false
-        << qint64(0);
+        << qint64(0) << QDateTime();
     QTest::newRow("lifetime as text")
         << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1","expires_in":"3600"})")
-        << false << qint64(0);
+        << false << qint64(0) << QDateTime();
     QTest::newRow("access token a number")
         << QByteArray(R"({"access_token":12345,"refresh_token":"RT-1","expires_in":3600})") << false
-        << qint64(0);
+        << qint64(0) << QDateTime();
     QTest::newRow("access token missing")
-        << QByteArray(R"({"refresh_token":"RT-1","expires_in":3600})") << false << qint64(0);
+        << QByteArray(R"({"refresh_token":"RT-1","expires_in":3600})") << false << qint64(0)
+        << QDateTime();
     QTest::newRow("refresh token null")
-        << QByteArray(R"({"access_token":"AT-1","refresh_token":null})") << false << qint64(0);
-    QTest::newRow("body a list") << QByteArray(R"([{"access_token":"AT-1"}])") << false
-                                 << qint64(0);
-    QTest::newRow("body text") << QByteArray(R"("AT-1")") << false << qint64(0);
+        << QByteArray(R"({"access_token":"AT-1","refresh_token":null})") << false << qint64(0)
+        << QDateTime();
+    QTest::newRow("body a list") << QByteArray(R"([{"access_token":"AT-1"}])") << false << qint64(0)
+                                 << QDateTime();
+    QTest::newRow("body text") << QByteArray(R"("AT-1")") << false << qint64(0) << QDateTime();
+
+    // A lifetime whose end no date can hold ends at the latest (or earliest) one that can.
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    QTest::newRow("lifetime of the largest integer")
+        << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1","expires_in":)" +
+                      QByteArray::number(largest) + "}")
+        << true << largest << AuthToken::latestExpirationDate();
+    QTest::newRow("lifetime whose milliseconds pass the largest integer")
+        << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1",)"
+                      R"("expires_in":9223372036854776})")
+        << true << qint64(9223372036854776) << AuthToken::latestExpirationDate();
+    // Now plus this lifetime falls in the last day before the largest qint64 of milliseconds.
+    QTest::newRow("lifetime ending past the latest date")
+        << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1",)"
+                      R"("expires_in":9223370259200000})")
+        << true << qint64(9223370259200000) << AuthToken::latestExpirationDate();
+    QTest::newRow("long lifetime within the dates")
+        << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1",)"
+                      R"("expires_in":9000000000000000})")
+        << true << qint64(9000000000000000) << QDateTime();
+    QTest::newRow("lifetime of the smallest integer")
+        << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1",)"
+                      R"("expires_in":-9223372036854775808})")
+        << true << std::numeric_limits<qint64>::min() << AuthToken::earliestExpirationDate();
+    QTest::newRow("number beyond a double in another key")
+        << QByteArray(R"({"access_token":"AT-1","refresh_token":"RT-1","expires_in":60,)"
+                      R"("scope_rank":1e400})")
+        << true << qint64(60) << QDateTime();
 }
 
 void TestRecords::tokenResponse() {
     QFETCH(QByteArray, body);
     QFETCH(bool, accepted);
     QFETCH(qint64, expiresIn);
+    QFETCH(QDateTime, expirationDate);
 
-    const QDateTime now(QDate(2026, 5, 1), QTime(12, 0, 0, 250));
+    const QDateTime now = tokenNow();
     if (accepted) {
         const AuthToken token = AuthToken::fromTokenResponse(parse(body), now);
         QCOMPARE(token.accessToken, QStringLiteral("AT-1"));
         QCOMPARE(token.refreshToken, QStringLiteral("RT-1"));
         QCOMPARE(token.expiresIn, expiresIn);
-        QCOMPARE(token.expirationDate, now.addSecs(expiresIn));
+        QVERIFY(token.expirationDate.isValid());
+        QCOMPARE(token.expirationDate,
+                 expirationDate.isNull() ? now.addSecs(expiresIn) : expirationDate);
         return;
     }
     try {

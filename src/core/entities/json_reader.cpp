@@ -1,5 +1,6 @@
 #include "json_reader.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -82,6 +83,24 @@ bool isJsonInteger(const Json &value) noexcept {
     return value.is_number_integer();
 }
 
+QString fromJsonString(std::string_view utf8) {
+    static constexpr std::string_view mark = "\xEF\xBB\xBF";
+    if (!utf8.starts_with(mark))
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    QString text;
+    while (utf8.starts_with(mark)) {
+        text += QChar(0xFEFF);
+        utf8.remove_prefix(mark.size());
+    }
+    // The rest begins with no mark that fromUtf8 could drop.
+    text += QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    return text;
+}
+
+FormatFailure numberTooLargeFailure() {
+    return FormatFailure(QStringLiteral("The answer holds a number too large to be read"));
+}
+
 JsonReader::JsonReader(const Json &value, const char *record)
     : m_object(value.get_ptr<const Json::object_t *>())
     , m_record(record) {
@@ -99,30 +118,37 @@ const Json *JsonReader::find(std::string_view key, JsonKind kind) const {
     return &it->second;
 }
 
+const Json *JsonReader::findKept(std::string_view key, JsonKind kind) const {
+    const auto it = m_object->find(key);
+    if (it != m_object->end() && it->second.is_number_float() &&
+        !std::isfinite(*it->second.get_ptr<const Json::number_float_t *>()))
+        throw numberTooLargeFailure();
+    return find(key, kind);
+}
+
 std::optional<QString> JsonReader::text(std::string_view key) const {
-    const Json *value = find(key, JsonKind::text);
+    const Json *value = findKept(key, JsonKind::text);
     if (!value)
         return std::nullopt;
-    const auto &string = *value->get_ptr<const Json::string_t *>();
-    return QString::fromUtf8(string.data(), qsizetype(string.size()));
+    return fromJsonString(*value->get_ptr<const Json::string_t *>());
 }
 
 std::optional<bool> JsonReader::boolean(std::string_view key) const {
-    const Json *value = find(key, JsonKind::boolean);
+    const Json *value = findKept(key, JsonKind::boolean);
     if (!value)
         return std::nullopt;
     return *value->get_ptr<const Json::boolean_t *>();
 }
 
 std::optional<qint64> JsonReader::integer(std::string_view key) const {
-    const Json *value = find(key, JsonKind::integer);
+    const Json *value = findKept(key, JsonKind::integer);
     if (!value)
         return std::nullopt;
     return value->get<qint64>();
 }
 
 std::optional<qint64> JsonReader::listSize(std::string_view key) const {
-    const Json *value = find(key, JsonKind::list);
+    const Json *value = findKept(key, JsonKind::list);
     if (!value)
         return std::nullopt;
     return qint64(value->size());

@@ -28,9 +28,18 @@ struct KeyGroup {
 // non-negative integers unsigned, so those above the signed range must be refused here.
 bool isJsonInteger(const Json &value) noexcept;
 
+// A JSON text value as sent. QString::fromUtf8 drops a leading U+FEFF as if it were the mark of
+// an encoding; inside an answer it is a character of the value.
+QString fromJsonString(std::string_view utf8);
+
+// The failure of an answer where a value that a record keeps is a number beyond a double's range
+// (parseJsonText holds it as an infinity). Elsewhere such a number is only of the wrong kind.
+FormatFailure numberTooLargeFailure();
+
 // Reads the keys of one JSON object strictly by kind and leniently by presence: a missing key and
 // a JSON null are both absent, and a present value of another kind throws TypeError naming the
-// record and the key. The reader refers to the object, which must outlive it.
+// record and the key. A number beyond a double's range under a key whose value is kept throws
+// numberTooLargeFailure() instead. The reader refers to the object, which must outlive it.
 class JsonReader {
 public:
     // Throws TypeError when value is not a JSON object.
@@ -52,19 +61,16 @@ public:
 
     // A nested object decoded by Record::fromJson; its TypeError becomes this record's.
     template <typename Record> std::optional<Record> record(std::string_view key) const {
-        const Json *value = find(key, JsonKind::object);
-        if (!value)
-            return std::nullopt;
-        try {
-            return Record::fromJson(*value);
-        } catch (const TypeError &nested) {
-            throwNested(key, nested);
-        }
+        return nested<Record>(key, findKept(key, JsonKind::object));
+    }
+    // The same for an object whose record is only verified, then dropped.
+    template <typename Record> void verifyRecord(std::string_view key) const {
+        nested<Record>(key, find(key, JsonKind::object));
     }
 
     // An array whose elements must all be objects, each decoded by Record::fromJson in order.
     template <typename Record> std::optional<QList<Record>> records(std::string_view key) const {
-        const Json *value = find(key, JsonKind::list);
+        const Json *value = findKept(key, JsonKind::list);
         if (!value)
             return std::nullopt;
         QList<Record> result;
@@ -84,6 +90,20 @@ public:
     }
 
 private:
+    // find() for a key whose value is kept.
+    const Json *findKept(std::string_view key, JsonKind kind) const;
+
+    template <typename Record>
+    std::optional<Record> nested(std::string_view key, const Json *value) const {
+        if (!value)
+            return std::nullopt;
+        try {
+            return Record::fromJson(*value);
+        } catch (const TypeError &nested) {
+            throwNested(key, nested);
+        }
+    }
+
     [[noreturn]] void throwWrongKind(std::string_view key, JsonKind expected,
                                      const Json &value) const;
     [[noreturn]] void throwWrongElement(std::string_view key, std::size_t index,

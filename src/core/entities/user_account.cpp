@@ -14,7 +14,7 @@ UserAccount UserAccount::fromJson(const Json &object) {
     account.email = reader.text("email");
 
     reader.verify(recordKeys::account);
-    reader.record<User>("user");
+    reader.verifyRecord<User>("user");
     return account;
 }
 

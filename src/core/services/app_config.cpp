@@ -28,8 +28,9 @@ namespace {
 }
 
 // Every request path is appended to a base URL as text, so anything but a plain https address
-// whose path ends in "/" would send requests somewhere else than intended.
-void checkBaseUrl(const char *key, const QString &value, const QString &file) {
+// whose path ends in "/" would send requests somewhere else than intended. requests: the URL is
+// one that request paths are appended to, not a page to open.
+void checkBaseUrl(const char *key, const QString &value, const QString &file, bool requests) {
     const QUrl url(value, QUrl::StrictMode);
     // Neither the text of an invalid URL nor QUrl's error string (which quotes it) is shown: it
     // may hold a password.
@@ -53,29 +54,65 @@ void checkBaseUrl(const char *key, const QString &value, const QString &file) {
         fail(key, file,
              QStringLiteral("\"%1\" has \".\", \"..\" or empty path segments").arg(shown));
     }
+    // Its last segment is only rewritten once an endpoint's path follows it: Qt drops a segment
+    // of "." and one character more (".-", also written "%2e%2D") that another one follows.
+    // Requests would work around it, but a base URL is the operator's to put right.
+    if (requests) {
+        constexpr auto target =
+            QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveUserInfo | QUrl::FullyEncoded;
+        QUrl request = url;
+        request.setPath(url.path(QUrl::FullyEncoded) + QLatin1String("x"), QUrl::TolerantMode);
+        if (request.toEncoded(target | QUrl::NormalizePathSegments) != request.toEncoded(target)) {
+            fail(key, file,
+                 QStringLiteral("\"%1\" has a path segment that the network stack would drop "
+                                "from every request address")
+                     .arg(shown));
+        }
+    }
 }
 
+// A bundle of every public CA is a few hundred kilobytes; the file is read before the window is up.
+constexpr qint64 maximumCaFileBytes = 4 * 1024 * 1024;
+
 QByteArray readCaBytes(const QString &path, const QString &configFile) {
+    // A device or a pipe (/dev/zero, a FIFO) would be read without end, or block the start.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        fail("extraCaCertificates", configFile,
+             QStringLiteral("\"%1\" is not a regular file").arg(path));
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         fail("extraCaCertificates", configFile,
              QStringLiteral("cannot read \"%1\": %2").arg(path, file.errorString()));
     }
-    return file.readAll();
+    QByteArray bytes = file.read(maximumCaFileBytes + 1);
+    if (bytes.size() > maximumCaFileBytes) {
+        fail("extraCaCertificates", configFile,
+             QStringLiteral("\"%1\" is larger than %2 MB")
+                 .arg(path)
+                 .arg(maximumCaFileBytes / (1024 * 1024)));
+    }
+    return bytes;
 }
 
 // True when the text holds a PEM certificate block whose base64 decodes to a DER sequence. Parsing
 // the certificate itself needs the TLS libraries, whose loading would delay every start; this
 // tells a certificate from a wrong file (a key, a configuration, a truncated copy) without them.
+// One pass: a block is the last BEGIN line before an END line (the body of an earlier one holds
+// that BEGIN line, which is no base64), so each stretch of the text is searched at most twice
+// however many BEGIN lines there are.
 bool holdsPemCertificate(const QByteArray &text) {
     static const QByteArray begin = "-----BEGIN CERTIFICATE-----";
     static const QByteArray end = "-----END CERTIFICATE-----";
-    for (qsizetype at = text.indexOf(begin); at >= 0; at = text.indexOf(begin, at + 1)) {
-        const qsizetype bodyStart = at + begin.size();
-        const qsizetype bodyEnd = text.indexOf(end, bodyStart);
+    for (qsizetype first = text.indexOf(begin); first >= 0;) {
+        const qsizetype bodyEnd = text.indexOf(end, first + begin.size());
         if (bodyEnd < 0) {
             return false;
         }
+        const qsizetype at = text.lastIndexOf(begin, bodyEnd - begin.size());
+        const qsizetype bodyStart = at + begin.size();
+        first = text.indexOf(begin, bodyEnd + 1);
         QByteArray body = text.mid(bodyStart, bodyEnd - bodyStart);
         body.replace('\r', QByteArray()).replace('\n', QByteArray()).replace(' ', QByteArray());
         const auto decoded =
@@ -152,9 +189,9 @@ void refuseInlineComments(const QString &path) {
 
 // A message about key names fileOf(key) as well unless that is empty.
 void checkValues(const AppConfig &config, const std::function<QString(const char *key)> &fileOf) {
-    checkBaseUrl("testBaseUrl", config.testBaseUrl, fileOf("testBaseUrl"));
-    checkBaseUrl("prodBaseUrl", config.prodBaseUrl, fileOf("prodBaseUrl"));
-    checkBaseUrl("appInfoSiteUrl", config.appInfoSiteUrl, fileOf("appInfoSiteUrl"));
+    checkBaseUrl("testBaseUrl", config.testBaseUrl, fileOf("testBaseUrl"), true);
+    checkBaseUrl("prodBaseUrl", config.prodBaseUrl, fileOf("prodBaseUrl"), true);
+    checkBaseUrl("appInfoSiteUrl", config.appInfoSiteUrl, fileOf("appInfoSiteUrl"), false);
     for (const QString &path : config.extraCaCertificates) {
         checkCaFile(path, fileOf("extraCaCertificates"));
     }

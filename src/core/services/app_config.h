@@ -44,7 +44,8 @@ struct AppConfig {
     // pointed at the file; it is the key of a message about the file as a whole.
     static AppConfig loadFile(const QString &path, AppConfig defaults,
                               const QString &origin = QStringLiteral("TALLIVO_SCANNER_CONFIG"));
-    // Throws ConfigError when a base URL is not absolute https ending in "/", or a CA file
+    // Throws ConfigError when a base URL is not absolute https ending in "/" (or has a path that
+    // requests could not carry unchanged), or a CA file is no regular file, is larger than 4 MB,
     // cannot be read or holds no PEM certificate block. Loads no TLS library: the certificates
     // themselves are parsed by caCertificates().
     void validate() const;

@@ -82,9 +82,29 @@ private:
     qint64 m_offset = 0;
 };
 
+// Qt 6.4 also drops a segment of "." and one character more (".b", ".-", ".ü") that another
+// segment follows. Such a segment followed by "_/.." comes through: Qt resolves the two added ones
+// away. Which segments count as two characters depends on how Qt decodes them, so the detour is
+// taken after every segment that begins with "." but is no dot segment.
+QString keepDotPrefixedSegments(const QString &path) {
+    const QList<QStringView> segments = QStringView(path).split(u'/');
+    QString kept;
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const QStringView segment = segments[i];
+        if (i > 0)
+            kept += u'/';
+        kept += segment;
+        if (i + 1 < segments.size() && segment.startsWith(u'.') && segment != u"." &&
+            segment != u"..")
+            kept += u"/_/..";
+    }
+    return kept;
+}
+
 // Qt's HTTP layer writes the request target with QUrl::NormalizePathSegments: it resolves "." and
 // ".." segments and drops one slash of a leading "//". The target must leave as the URL holds it,
-// so a leading "//" gets one slash more for Qt to drop; what Qt would change otherwise is refused.
+// so a leading "//" gets one slash more for Qt to drop, and a segment that begins with "." the
+// detour above; what Qt would change otherwise is refused.
 QUrl wireUrl(const QUrl &url) {
     constexpr auto targetOnly = QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveUserInfo |
                                 QUrl::RemoveFragment | QUrl::FullyEncoded;
@@ -94,7 +114,14 @@ QUrl wireUrl(const QUrl &url) {
     QUrl adjusted = url;
     if (path.startsWith(QLatin1String("//")))
         adjusted.setPath(QLatin1Char('/') + path, QUrl::TolerantMode);
-    if (adjusted.toEncoded(targetOnly | QUrl::NormalizePathSegments) != url.toEncoded(targetOnly)) {
+    const auto sentAsGiven = [&] {
+        return adjusted.toEncoded(targetOnly | QUrl::NormalizePathSegments) ==
+               url.toEncoded(targetOnly);
+    };
+    if (!sentAsGiven())
+        adjusted.setPath(keepDotPrefixedSegments(adjusted.path(QUrl::FullyEncoded)),
+                         QUrl::TolerantMode);
+    if (!sentAsGiven()) {
         throw InvalidRequestFailure(
             QStringLiteral("The address has \".\" or \"..\" segments that would not be sent "
                            "unchanged"));

@@ -1,5 +1,7 @@
 #include "service_request.h"
 
+#include "../entities/json_text.h"
+
 #include <QCoroFuture>
 #include <QPromise>
 #include <QStringDecoder>
@@ -284,10 +286,15 @@ QUrl endpointUrl(const QString &baseUrl, const QString &path) {
     if (!url.isValid()) {
         throw InvalidRequestFailure(QStringLiteral("Invalid URL: %1").arg(url.errorString()));
     }
-    // The network stack resolves "." and ".." segments (also percent-encoded ones) before sending,
-    // so an identifier made of dots would send the request to another endpoint.
-    if (url.adjusted(QUrl::NormalizePathSegments) != url) {
-        throw InvalidRequestFailure(QStringLiteral("The address has \".\" or \"..\" segments"));
+    // The network stack resolves "." and ".." segments (also percent-encoded ones, which QUrl
+    // decodes) before sending, so an identifier made of dots would send the request to another
+    // endpoint. Qt's normalisation is no test for them: it also drops ".b" and its like, which
+    // HttpClient sends as they are.
+    const QString sentPath = url.path(QUrl::FullyEncoded);
+    for (const QStringView segment : QStringView(sentPath).split(u'/')) {
+        if (segment == u"." || segment == u"..") {
+            throw InvalidRequestFailure(QStringLiteral("The address has \".\" or \"..\" segments"));
+        }
     }
     return url;
 }
@@ -306,19 +313,12 @@ HttpRequest bearerRequest(QByteArray method, QUrl url, QByteArray contentType,
     return request;
 }
 
+Json readJsonBody(const HttpResponse &response, const char *keepOnly) {
+    return parseJsonText(response.text().toUtf8(), keepOnly);
+}
+
 Json listingItems(const HttpResponse &response) {
-    const QString text = response.text();
-    Json document;
-    try {
-        document = Json::parse(text.toStdString());
-    } catch (const Json::parse_error &) {
-        throw FormatFailure(QStringLiteral("The answer is not JSON"));
-    } catch (const Json::out_of_range &) {
-        // The parser refuses a number beyond a double's range (1e400, a 400-digit integer).
-        throw FormatFailure(QStringLiteral("The answer holds a number too large to be read"));
-    } catch (const Json::exception &) {
-        throw FormatFailure(QStringLiteral("The answer cannot be read as JSON"));
-    }
+    Json document = readJsonBody(response);
     if (!document.is_object()) {
         throw TypeError(QStringLiteral("The answer is not an object"));
     }

@@ -22,6 +22,11 @@ QUrl endpointUrl(const QString &baseUrl, const QString &path);
 HttpRequest bearerRequest(QByteArray method, QUrl url, QByteArray contentType,
                           const QString &accessToken, std::optional<OrderedJson> body);
 
+// An answer's whole body as JSON, read from the text of its charset by parseJsonText (keepOnly
+// as there). Throws FormatFailure when the body is not text in its charset or not JSON; whether
+// it is an object is for the reader to check.
+Json readJsonBody(const HttpResponse &response, const char *keepOnly = nullptr);
+
 // Reads a listing answer: a JSON object whose `items` is an array of objects, whatever the status.
 // Throws FormatFailure when the body is not JSON text and TypeError when the shape is wrong.
 Json listingItems(const HttpResponse &response);
