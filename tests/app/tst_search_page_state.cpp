@@ -14,6 +14,8 @@
 using namespace tallivo;
 using tallivo::testing::SearchFixture;
 
+Q_DECLARE_METATYPE(std::exception_ptr)
+
 namespace {
 
 // A fixed present instant (whole milliseconds) for the event filter.
@@ -855,6 +857,104 @@ private slots:
         QCOMPARE(state->guests()->count(), 0);
         QVERIFY(!state->showsError());
         QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(eventsPath).size(), 1, 10000);
+    }
+
+    // "Keine Gäste gefunden" is a server's answer without guests; a search that got no answer to
+    // show says why, and the next answered search shows its results again.
+    void failedSearchSaysWhy_data() {
+        QTest::addColumn<int>("fault"); // a status, or 0: no server, -1: connection dropped,
+                                        // -2: untrusted certificate
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+
+        const QString failed = QStringLiteral("Die Suche ist fehlgeschlagen. ");
+        QTest::newRow("no server")
+            << 0 << QByteArray() << failed + QStringLiteral("Keine Verbindung zum Server.");
+        QTest::newRow("untrusted certificate")
+            << -2 << QByteArray()
+            << failed + QStringLiteral("Keine sichere Verbindung zum Server: Sein Zertifikat ist "
+                                       "nicht vertrauenswürdig. Es wurde nichts gesendet.");
+        QTest::newRow("connection dropped")
+            << -1 << QByteArray()
+            << failed + QStringLiteral("Die Verbindung zum Server brach ab, bevor seine Antwort "
+                                       "vollständig war.");
+        QTest::newRow("error page of a gateway")
+            << 502 << QByteArray("<html>Bad Gateway</html>")
+            << failed + QStringLiteral("Der Server meldet einen Fehler (Status 502).");
+        QTest::newRow("error object of a server error")
+            << 503 << QByteArray(R"({"errorType":"UNAVAILABLE"})")
+            << failed + QStringLiteral("Der Server meldet einen Fehler (Status 503).");
+        QTest::newRow("expired session")
+            << 401 << QByteArray(R"({"error":"invalid_token"})")
+            << failed + QStringLiteral("Unerwartete Antwort vom Server.");
+    }
+
+    void failedSearchSaysWhy() {
+        QFETCH(int, fault);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+
+        auto state = startedState();
+        QVERIFY(state);
+        QVERIFY(state->guests()->count() > 0);
+        QCOMPARE(state->searchFailure(), QString());
+        const QByteArray search = "apiExtern/events/evt-2f9c41/visitors/search";
+        if (fault == 0)
+            state->setContext(f.unreachableContext.get());
+        else if (fault == -1)
+            f.server.dropNextOnce(search);
+        else if (fault == -2)
+            state->setContext(f.untrustedContext.get());
+        else
+            f.server.respondNextOnce(search, fault, body);
+        state->onSearchSubmitted();
+        QVERIFY(waitForSearch(state.get()));
+        QCOMPARE(state->guests()->count(), 0);
+        QCOMPARE(state->searchFailure(), text);
+        QVERIFY(!state->showsError());
+
+        // A server's answer without guests is no failure.
+        state->setContext(f.context());
+        state->setSearchText(QStringLiteral("niemand-mit-diesem-namen"));
+        state->onSearchSubmitted();
+        QVERIFY(waitForSearch(state.get()));
+        QCOMPARE(state->guests()->count(), 0);
+        QCOMPARE(state->searchFailure(), QString());
+    }
+
+    // Causes the demo server cannot bring about, named as the connection texts of every screen.
+    void searchFailureOfEachKind_data() {
+        QTest::addColumn<std::exception_ptr>("fault");
+        QTest::addColumn<QString>("text");
+
+        const QString failed = QStringLiteral("Die Suche ist fehlgeschlagen. ");
+        QTest::newRow("redirect to another address")
+            << std::make_exception_ptr(
+                   RedirectFailure(RedirectFailure::Kind::otherOrigin, QStringLiteral("elsewhere")))
+            << failed + QStringLiteral("Der Server leitete die Anfrage an eine andere Adresse "
+                                       "weiter. Dorthin wurde nichts gesendet.");
+        QTest::newRow("redirect loop")
+            << std::make_exception_ptr(
+                   RedirectFailure(RedirectFailure::Kind::tooMany, QStringLiteral("loop")))
+            << failed + QStringLiteral("Der Server leitete die Anfrage immer wieder weiter "
+                                       "(Weiterleitungsschleife).");
+        QTest::newRow("unreadable store")
+            << std::make_exception_ptr(StoreFailure(QStringLiteral("locked")))
+            << failed + QStringLiteral("Die gespeicherten Daten der App konnten nicht gelesen "
+                                       "werden. Es wurde nichts gesendet.");
+        QTest::newRow("unsendable event id")
+            << std::make_exception_ptr(InvalidRequestFailure(QStringLiteral("..")))
+            << failed + QStringLiteral("Die ID des gewählten Events kann nicht an den Server "
+                                       "gesendet werden. Es wurde nichts gesendet.");
+        QTest::newRow("something else")
+            << std::make_exception_ptr(std::runtime_error("?"))
+            << failed + QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.");
+    }
+
+    void searchFailureOfEachKind() {
+        QFETCH(std::exception_ptr, fault);
+        QFETCH(QString, text);
+        QCOMPARE(SearchPageState::describeSearchFailure(fault), text);
     }
 
     void searchWithoutEventWhileEventsLoad() {

@@ -8,6 +8,13 @@ namespace tallivo::faultText {
 
 // What the door is told about the way to the server, the same on every screen.
 inline const QString noConnection = QStringLiteral("Keine Verbindung zum Server.");
+// The TLS handshake failed, mostly over a certificate that is not trusted; it carried nothing.
+inline const QString untrustedCertificate =
+    QStringLiteral("Keine sichere Verbindung zum Server: Sein Zertifikat ist nicht "
+                   "vertrauenswürdig. Es wurde nichts gesendet.");
+// The request went out (or may have), but its answer did not come whole.
+inline const QString answerLost =
+    QStringLiteral("Die Verbindung zum Server brach ab, bevor seine Antwort vollständig war.");
 inline const QString redirectElsewhere =
     QStringLiteral("Der Server leitete die Anfrage an eine andere Adresse weiter. Dorthin wurde "
                    "nichts gesendet.");

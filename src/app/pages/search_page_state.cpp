@@ -1,6 +1,7 @@
 #include "search_page_state.h"
 
 #include "entities/failure.h"
+#include "fault_texts.h"
 #include "guest_dropdown_state.h"
 #include "services/detached.h"
 #include "services/logging.h"
@@ -13,6 +14,21 @@ namespace tallivo {
 
 const QString SearchPageState::noEventsText = QStringLiteral("Keine gültigen Events gefunden!");
 const QString SearchPageState::unnamedEventText = QStringLiteral("(Event ohne Namen)");
+const QString SearchPageState::unexpectedAnswerText =
+    QStringLiteral("Unerwartete Antwort vom Server.");
+const QString SearchPageState::unsendableEventText = QStringLiteral(
+    "Die ID des gewählten Events kann nicht an den Server gesendet werden. Es wurde nichts "
+    "gesendet.");
+const QString SearchPageState::unexpectedFailureText =
+    QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.");
+
+QString SearchPageState::serverErrorText(int statusCode) {
+    return QStringLiteral("Der Server meldet einen Fehler (Status %1).").arg(statusCode);
+}
+
+QString SearchPageState::searchFailedText(const QString &cause) {
+    return QStringLiteral("Die Suche ist fehlgeschlagen. ") + cause;
+}
 
 namespace {
 
@@ -23,7 +39,43 @@ qint64 systemNowMicroseconds() {
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// The cause of a failed search in the door's words.
+QString causeOf(const Failure &failure) {
+    if (dynamic_cast<const TlsFailure *>(&failure))
+        return faultText::untrustedCertificate;
+    if (const auto *redirect = dynamic_cast<const RedirectFailure *>(&failure))
+        return faultText::redirectText(*redirect);
+    if (dynamic_cast<const AnswerLostFailure *>(&failure))
+        return faultText::answerLost;
+    if (dynamic_cast<const TransportFailure *>(&failure))
+        return faultText::noConnection;
+    if (const auto *serverError = dynamic_cast<const ServerErrorFailure *>(&failure))
+        return SearchPageState::serverErrorText(serverError->statusCode());
+    if (dynamic_cast<const InvalidRequestFailure *>(&failure))
+        return SearchPageState::unsendableEventText;
+    if (dynamic_cast<const StoreFailure *>(&failure))
+        return GuestDropdownState::storeFailureText;
+    return SearchPageState::unexpectedAnswerText;
+}
+
 } // namespace
+
+QString SearchPageState::describeSearchFailure(std::exception_ptr fault) {
+    try {
+        std::rethrow_exception(fault);
+    } catch (const Failure &failure) {
+        qCWarning(lcSearch).noquote() << "Error loading guests:" << failure.description();
+        return searchFailedText(causeOf(failure));
+    } catch (const TypeError &error) {
+        qCWarning(lcSearch).noquote() << "Error loading guests:" << error.description();
+        return searchFailedText(unexpectedAnswerText);
+    } catch (const std::exception &error) {
+        // Whatever else the decoding of outside input throws is a failed search, not a stuck
+        // screen.
+        qCWarning(lcSearch) << "Error loading guests:" << error.what();
+    }
+    return searchFailedText(unexpectedFailureText);
+}
 
 SearchPageState::SearchPageState(QObject *parent)
     : QObject(parent)
@@ -192,19 +244,11 @@ QCoro::Task<void> SearchPageState::loadGuests() {
     const QString text = m_searchText;
     qCDebug(lcSearch).noquote() << "Searching event" << eventId << "for" << text;
     QList<Guest> result;
-    bool failed = false;
+    std::exception_ptr fault;
     try {
         result = co_await m_guestService->searchGuests(eventId, text);
-    } catch (const Failure &failure) {
-        qCWarning(lcSearch).noquote() << "Error loading guests:" << failure.description();
-        failed = true;
-    } catch (const TypeError &error) {
-        qCWarning(lcSearch).noquote() << "Error loading guests:" << error.description();
-        failed = true;
-    } catch (const std::exception &error) {
-        // Whatever else the decoding of outside input throws is a failed load, not a stuck screen.
-        qCWarning(lcSearch) << "Error loading guests:" << error.what();
-        failed = true;
+    } catch (const std::exception &) {
+        fault = std::current_exception();
     }
     if (!self)
         co_return;
@@ -213,7 +257,10 @@ QCoro::Task<void> SearchPageState::loadGuests() {
         qCDebug(lcSearch).noquote() << "Results for" << text << "dropped: a newer search started";
         co_return;
     }
-    if (failed) {
+    // "Keine Gäste gefunden" is the answer of a server that found none, never a search that
+    // failed: the screen says why it has no results instead.
+    m_searchFailure = fault ? describeSearchFailure(fault) : QString();
+    if (fault) {
         startCheckTokenValidity();
         result.clear();
     }

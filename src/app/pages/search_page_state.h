@@ -21,6 +21,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +47,9 @@ class SearchPageState : public QObject, public QQmlParserStatus {
     // The search field's text (the field writes it as the user types; the state empties it).
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(tallivo::GuestResultsModel *guests READ guests CONSTANT)
+    // Why the last search has no results to show; empty when it had an answer (which may be
+    // empty: no guest matched).
+    Q_PROPERTY(QString searchFailure READ searchFailure NOTIFY stateChanged)
     Q_PROPERTY(QString expandedGuestId READ expandedGuestId NOTIFY stateChanged)
     Q_PROPERTY(bool showsError READ showsError NOTIFY stateChanged)
     Q_PROPERTY(bool showsSuccess READ showsSuccess NOTIFY stateChanged)
@@ -56,6 +60,15 @@ public:
     static const QString noEventsText;
     // Shown text of an offered event that has no displayName.
     static const QString unnamedEventText;
+    // Causes of a failed search that the shared connection texts do not cover.
+    static const QString unexpectedAnswerText;
+    static const QString unsendableEventText;
+    static const QString unexpectedFailureText;
+    static QString serverErrorText(int statusCode);
+    // The text in place of the results of a failed search.
+    static QString searchFailedText(const QString &cause);
+    // That text for the failure a search threw; the failure's details go to the console.
+    static QString describeSearchFailure(std::exception_ptr fault);
 
     explicit SearchPageState(QObject *parent = nullptr);
     ~SearchPageState() override;
@@ -74,6 +87,7 @@ public:
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
     GuestResultsModel *guests() const { return m_guests; }
+    QString searchFailure() const { return m_searchFailure; }
     QString expandedGuestId() const { return m_expandedGuestId; }
     bool showsError() const { return m_showsError; }
     bool showsSuccess() const { return m_showsSuccess; }
@@ -138,6 +152,7 @@ private:
     QString m_searchText;
     QList<Event> m_events;
     GuestResultsModel *m_guests;
+    QString m_searchFailure;
     BadgePrinter *m_badgePrinter;
     ResultFeedback *m_feedback;
     QString m_expandedGuestId;

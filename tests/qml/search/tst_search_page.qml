@@ -151,6 +151,23 @@ Item {
             compare(combo.displayText, "   Fachkongress Digitale Verwaltung")
         }
 
+        function test_failedSearchSaysWhy() {
+            const page = openedPage()
+            demo.respondNextOnce("apiExtern/events/evt-2f9c41/visitors/search", 503,
+                                 "<html>Service Unavailable</html>")
+            pressEnterIn(page, "niemand-mit-diesem-namen")
+            waitForSearches(2)
+            const failed = "Die Suche ist fehlgeschlagen. Der Server meldet einen Fehler (Status 503)."
+            tryVerify(() => labelWithText(page, failed) !== null, 10000)
+            verify(labelWithText(page, "Keine Gäste gefunden") === null)
+
+            // The same search answered: no guest matches.
+            keyClick(Qt.Key_Return)
+            waitForSearches(3)
+            tryVerify(() => labelWithText(page, "Keine Gäste gefunden") !== null, 10000)
+            verify(labelWithText(page, failed) === null)
+        }
+
         function test_noEventsOffersReload() {
             demo.clearRequests()
             demo.respondNextOnce("apiExtern/events/search", 500, "<!doctype html>")
