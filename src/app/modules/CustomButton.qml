@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 
 // A full-width push button in the given colour, at least 50 high, with 5 above and below.
 // Usage: CustomButton { text: "Einloggen"; color: "#00C853"; onPressed: ... }
@@ -12,6 +13,10 @@ Item {
     // press nothing: the line is dropped up to and including its Return. A bare Enter, Return or
     // Space still presses the button.
     property bool ignoresTypedLines: false
+    // What the button started is still on its way: a turning indicator and a label ending in "…"
+    // show it. The accessible name stays, and a press still reaches `pressed`: the screen's state,
+    // which knows what is on its way, sends nothing for it.
+    property bool busy: false
     readonly property alias button: button
     signal pressed()
 
@@ -68,10 +73,13 @@ Item {
 
         Accessible.role: Accessible.Button
         Accessible.name: root.text
+        Accessible.description: root.busy ? "Wird gesendet …" : ""
         Accessible.onPressAction: root.pressed()
 
         contentItem: Label {
-            text: button.text
+            text: root.busy ? button.text + " …" : button.text
+            // Clear of the indicator (a half-width button has no room to spare on both sides).
+            leftPadding: root.busy ? busyIndicator.width + 4 : 0
             font: button.font
             color: "white"
             horizontalAlignment: Text.AlignHCenter
@@ -81,6 +89,19 @@ Item {
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 12
             elide: Text.ElideRight
+        }
+
+        BusyIndicator {
+            id: busyIndicator
+            objectName: "busyIndicator"
+            anchors.left: parent.left
+            anchors.leftMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            height: parent.height - 12
+            width: height
+            visible: root.busy
+            running: root.busy
+            Material.accent: "white"
         }
 
         background: Rectangle {

@@ -81,6 +81,8 @@ SearchPageState::SearchPageState(QObject *parent)
     : QObject(parent)
     , m_now(systemNowMicroseconds)
     , m_actions(std::make_shared<ActionSequence>())
+    , m_pendingCheckIns(std::make_shared<PendingCheckIns>())
+    , m_slowAfterMs(faultText::serverSlowAfterMs)
     , m_guests(new GuestResultsModel(this))
     , m_badgePrinter(new BadgePrinter(this))
     , m_feedback(new ResultFeedback(this)) {
@@ -335,6 +337,8 @@ bool SearchPageState::isRowExpanded(const Guest &guest) const {
 GuestDropdownState *SearchPageState::makeRow(const Guest &guest) {
     auto *row = new GuestDropdownState;
     row->setActionSequence(m_actions);
+    row->setPendingCheckIns(m_pendingCheckIns);
+    row->setSlowAfterMs(m_slowAfterMs);
     row->setContext(m_context);
     row->setAuthCheck(m_authCheck);
     row->setSnackbarManager(m_snackbarManager);

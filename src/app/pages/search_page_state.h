@@ -98,6 +98,9 @@ public:
 
     // The present instant in microseconds since the Unix epoch; tests put in a fixed clock.
     void setClock(std::function<qint64()> nowMicroseconds);
+    // How long a row's check-in/out waits before the row says that the server is slow (for the
+    // rows made from now on); tests put in their own.
+    void setSlowAfterMs(int milliseconds) { m_slowAfterMs = milliseconds; }
     // Offered: status "OK", not "OFFLINE", and when dated, end + 7 days strictly after now.
     static bool isEventOffered(const Event &event, qint64 nowMicroseconds);
 
@@ -144,6 +147,8 @@ private:
     std::function<qint64()> m_now;
     // Shared with the result rows, which outlive their results while a request is pending.
     std::shared_ptr<ActionSequence> m_actions;
+    std::shared_ptr<PendingCheckIns> m_pendingCheckIns;
+    int m_slowAfterMs;
     quint64 m_latestEventLoad = 0;
     quint64 m_latestSearch = 0;
 

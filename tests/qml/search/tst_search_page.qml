@@ -151,6 +151,38 @@ Item {
             compare(combo.displayText, "   Fachkongress Digitale Verwaltung")
         }
 
+        // A check-in on its way shows on the button that sent it, and pressing again sends
+        // nothing: the first answer decides what is shown.
+        function test_pendingCheckInSendsOnce() {
+            const page = openedPage()
+            tryVerify(() => buttonLabelled(page, "Ömer Yılmaz") !== null, 10000)
+            mouseClick(buttonLabelled(page, "Ömer Yılmaz"))
+            tryVerify(() => buttonLabelled(page, "Alle Einchecken") !== null)
+            const path = "apiExtern/events/visitors/reg-100233/checkInOut"
+            demo.respondNextOnce(path, 200, "{}")
+            demo.holdNextOnce(path)
+            const checkIn = buttonLabelled(page, "Alle Einchecken")
+            const checkOut = buttonLabelled(page, "Alle Auschecken")
+            const wheelOf = button => find(button, o => o.objectName === "busyIndicator")
+            verify(!wheelOf(checkIn).visible)
+            mouseClick(checkIn)
+            tryVerify(() => demo.heldCount() === 1, 10000)
+            verify(wheelOf(checkIn).visible)
+            verify(!wheelOf(checkOut).visible)
+            verify(labelWithText(page, "Wird gesendet …"))
+            // Found by the same name as before.
+            compare(checkIn.Accessible.name, "Alle Einchecken")
+            compare(checkIn.Accessible.description, "Wird gesendet …")
+
+            mouseClick(checkIn)
+            mouseClick(checkOut) // would be refused at once: Ömer is not checked in
+            verify(labelWithText(page, "Fehler!") === null)
+            demo.releaseHeld()
+            tryVerify(() => labelWithText(page, "Erfolg!") !== null, 10000)
+            verify(labelWithText(page, "Fehler!") === null)
+            compare(demo.requestCount("/checkInOut"), 1)
+        }
+
         function test_failedSearchSaysWhy() {
             const page = openedPage()
             demo.respondNextOnce("apiExtern/events/evt-2f9c41/visitors/search", 503,
