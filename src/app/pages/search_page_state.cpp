@@ -215,6 +215,7 @@ QCoro::Task<void> SearchPageState::initDropDowns() {
                      QStringLiteral("   ") + event.displayName.value_or(unnamedEventText));
         items.append(entry);
     }
+    const bool itemsChange = items != m_eventItems;
     m_eventItems = items;
 
     if (!m_eventItems.isEmpty()) {
@@ -225,6 +226,8 @@ QCoro::Task<void> SearchPageState::initDropDowns() {
     }
     qCDebug(lcSearch).noquote() << "Events offered:" << m_eventItems.size() << "of"
                                 << m_events.size() << "- chosen:" << m_selectedEventId;
+    if (itemsChange)
+        emit eventItemsChanged();
     stateUpdated();
 
     if (!m_selectedEventId.isEmpty())

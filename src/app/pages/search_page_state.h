@@ -42,7 +42,9 @@ class SearchPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(tallivo::SnackbarManagerState *snackbarManager READ snackbarManager WRITE
                    setSnackbarManager NOTIFY snackbarManagerChanged)
     Q_PROPERTY(QString selectedEventId READ selectedEventId NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList eventItems READ eventItems NOTIFY stateChanged)
+    // Told only when the offered events change: the event select's list is not touched by the
+    // state updates of searches and outcomes (an open list stays as it is).
+    Q_PROPERTY(QVariantList eventItems READ eventItems NOTIFY eventItemsChanged)
     Q_PROPERTY(bool hasEvents READ hasEvents NOTIFY stateChanged)
     // The search field's text (the field writes it as the user types; the state empties it).
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
@@ -128,6 +130,7 @@ signals:
     void authCheckChanged();
     void snackbarManagerChanged();
     void searchTextChanged();
+    void eventItemsChanged();
     // One state update: the view redraws after it.
     void stateChanged();
 

@@ -135,6 +135,8 @@ Item {
             const page = openedPage()
             pressEnterIn(page, "xyz")
             waitForSearches(2)
+            // Its answer shown: the click below meets a screen at rest, in every run alike.
+            tryVerify(() => labelWithText(page, "Keine Gäste gefunden") !== null, 10000)
             const select = named(page, "eventSelect")
             const combo = find(select, o => o instanceof ComboBox)
             compare(combo.displayText, "   Sommerempfang Lindenhof")
@@ -149,6 +151,32 @@ Item {
                     "/apiExtern/events/evt-5b17d3/visitors/search")
             compare(demo.lastRequestBody("/visitors/search").name, "")
             compare(combo.displayText, "   Fachkongress Digitale Verwaltung")
+        }
+
+        // The select is a stop of the keyboard between the tab bar and the search field, and
+        // opens from the keyboard without choosing anything.
+        function test_eventSelectByKeyboard() {
+            const page = openedPage()
+            const combo = find(named(page, "eventSelect"), o => o instanceof ComboBox)
+            const field = named(page, "searchField")
+            mouseClick(field)
+            verify(field.field.activeFocus)
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            verify(combo.activeFocus)
+            verify(combo.visualFocus)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => combo.popup.opened)
+            compare(demo.requestCount("/visitors/search"), 1)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            waitForSearches(2)
+            compare(demo.lastRequestPath("/visitors/search"),
+                    "/apiExtern/events/evt-5b17d3/visitors/search")
+            tryVerify(() => !combo.popup.visible)
+            compare(combo.displayText, "   Fachkongress Digitale Verwaltung")
+            verify(combo.activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(field.field.activeFocus)
         }
 
         // A check-in on its way shows on the button that sent it, and pressing again sends
