@@ -14,6 +14,8 @@
 using namespace tallivo;
 using tallivo::testing::SearchFixture;
 
+Q_DECLARE_METATYPE(std::exception_ptr)
+
 namespace {
 
 // A fixed present instant (whole milliseconds) for the event filter.
@@ -488,12 +490,6 @@ private slots:
         QTest::newRow("403 without errorMessage")
             << 403 << QByteArray(R"({"errorType":"X"})") << false
             << "Error: CheckInOut was unsuccessfull - Message: Unbekannter Fehler";
-        QTest::newRow("labelAsset without a text path")
-            << 200 << QByteArray(R"({"labelAsset":{"defaultImagePath":7}})") << false
-            << GuestDropdownState::badLabelAssetText;
-        QTest::newRow("labelAsset that is no object")
-            << 200 << QByteArray(R"({"labelAsset":"badges/x.pdf"})") << false
-            << GuestDropdownState::badLabelAssetText;
         QTest::newRow("body that is no JSON") << 502 << QByteArray("<html>Bad Gateway</html>")
                                               << false << GuestDropdownState::notAnObjectText;
         QTest::newRow("body that is a JSON array")
@@ -548,6 +544,162 @@ private slots:
         QCOMPARE(success ? state->labelPath() : state->errorMessage(), text);
         if (status != 0 && status != -2) // sent once, never again
             QCOMPARE(f.requestsTo("/checkInOut").size(), 1);
+    }
+
+    // The server answered 200: the guest is in (or out), only the badge cannot be printed.
+    void unprintableBadgeIsASuccess_data() {
+        QTest::addColumn<bool>("checkOut");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("banner");
+
+        const QString in = QStringLiteral(
+            "Der Gast wurde eingecheckt, aber das Namenschild kann nicht gedruckt werden: Die "
+            "Antwort des Servers nennt kein gültiges Namenschild.");
+        const QString out = QStringLiteral(
+            "Der Gast wurde ausgecheckt, aber das Namenschild kann nicht gedruckt werden: Die "
+            "Antwort des Servers nennt kein gültiges Namenschild.");
+        QTest::newRow("path that is a number")
+            << false << QByteArray(R"({"labelAsset":{"defaultImagePath":7}})") << in;
+        QTest::newRow("labelAsset that is no object")
+            << false << QByteArray(R"({"labelAsset":"badges/x.pdf"})") << in;
+        QTest::newRow("labelAsset without a path")
+            << false << QByteArray(R"({"labelAsset":{"id":"b-1"}})") << in;
+        QTest::newRow("check-out, path null")
+            << true << QByteArray(R"({"labelAsset":{"defaultImagePath":null}})") << out;
+    }
+
+    void unprintableBadgeIsASuccess() {
+        QFETCH(bool, checkOut);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, banner);
+
+        auto state = startedState();
+        QVERIFY(state);
+        QVERIFY(showGuests(state.get(), {annaJson}));
+        QSignalSpy banners(&f.snackbarManager, &SnackbarManagerState::bannerRequested);
+        GuestDropdownState *anna = state->guests()->rowState(0);
+        anna->onSelectPressed();
+        f.server.respondNextOnce("apiExtern/events/visitors/reg-anna/checkInOut", 200, body);
+        if (checkOut)
+            anna->onCheckOutAllPressed();
+        else
+            anna->onCheckInAllPressed();
+        QTRY_VERIFY_WITH_TIMEOUT(state->showsSuccess() || state->showsError(), 10000);
+        QVERIFY(state->showsSuccess());
+        QVERIFY(!state->showsError());
+        QCOMPARE(state->labelPath(), QString()); // no "Namenschild drucken"
+        QTRY_COMPARE(banners.size(), 1);
+        QCOMPARE(banners.first().at(0).toString(), banner);
+        QCOMPARE(banners.first().at(1).toBool(), false); // grey
+        QCOMPARE(f.requestsTo("/checkInOut").size(), 1);
+    }
+
+    // While a row's check-in/out is on its way its buttons send nothing: the first answer decides
+    // the outcome (a second "Alle Einchecken" would be refused by the server once everyone is in).
+    void secondPressWhilePendingSendsNothing_data() {
+        QTest::addColumn<QString>("second"); // the handler pressed while the first is on its way
+        QTest::addColumn<bool>("madeAnew");  // a new search makes the row anew in between
+
+        QTest::newRow("same button") << QString("onCheckInAllPressed") << false;
+        QTest::newRow("the opposite button") << QString("onCheckOutAllPressed") << false;
+        // Would otherwise be refused at once with "Fehler: Gast bereits ein oder ausgecheckt."
+        QTest::newRow("selection without ticks") << QString("onCheckInSelectedPressed") << false;
+        QTest::newRow("row made anew by a search") << QString("onCheckInAllPressed") << true;
+    }
+
+    void secondPressWhilePendingSendsNothing() {
+        QFETCH(QString, second);
+        QFETCH(bool, madeAnew);
+
+        auto state = startedState();
+        QVERIFY(state);
+        QVERIFY(showGuests(state.get(), {annaJson}));
+        QSignalSpy banners(&f.snackbarManager, &SnackbarManagerState::bannerRequested);
+        GuestDropdownState *anna = state->guests()->rowState(0);
+        anna->onSelectPressed();
+        f.server.respondNextOnce("apiExtern/events/visitors/reg-anna/checkInOut", 200, "{}");
+        f.server.holdNextOnce("apiExtern/events/visitors/reg-anna/checkInOut");
+        QVERIFY(!anna->isPending());
+        anna->onCheckInAllPressed();
+        QVERIFY(anna->isPending());
+        QCOMPARE(anna->pendingAction(), int(GuestDropdownState::CheckInAll));
+        QCOMPARE(anna->pendingText(), QStringLiteral("Wird gesendet …"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.heldCount(), 1, 10000);
+
+        GuestDropdownState *pressed = anna;
+        if (madeAnew) {
+            QVERIFY(showGuests(state.get(), {annaJson}));
+            pressed = state->guests()->rowState(0);
+            QVERIFY(pressed != anna);
+            pressed->onSelectPressed();
+            QVERIFY(pressed->isPending());
+            QCOMPARE(pressed->pendingAction(), int(GuestDropdownState::CheckInAll));
+        }
+        QVERIFY(QMetaObject::invokeMethod(pressed, second.toLatin1().constData()));
+        QCOMPARE(pressed->pendingRequests(), madeAnew ? 0 : 1);
+        QVERIFY(!state->showsError() && !state->showsSuccess());
+
+        f.server.releaseHeld();
+        if (madeAnew) {
+            // The search made after the press owns the view: the outcome comes as a banner.
+            QTRY_COMPARE_WITH_TIMEOUT(banners.size(), 1, 10000);
+            QCOMPARE(banners.first().at(0).toString(),
+                     QStringLiteral("Erfolgreich eingecheckt: Anna Beispiel"));
+            QVERIFY(!state->showsSuccess());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(state->showsSuccess(), 10000);
+            QVERIFY(banners.isEmpty());
+        }
+        QVERIFY(!state->showsError());
+        QVERIFY(!pressed->isPending());
+        QCOMPARE(pressed->pendingText(), QString());
+        // One more round trip to the server shows that nothing else was sent before it.
+        state->onSearchSubmitted();
+        QVERIFY(waitForSearch(state.get()));
+        QCOMPARE(f.requestsTo("/checkInOut").size(), 1);
+    }
+
+    // A request still unanswered after the row's patience: the row says that the server has not
+    // answered yet and that it waits on; nothing is cut off, and the answer is reported.
+    void slowAnswerIsAwaitedAndReported_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error"); // empty: a success
+        QTest::newRow("success") << 200 << QString();
+        QTest::newRow("refusal")
+            << 400 << "Error: CheckInOut was unsuccessfull - Message: Gast ist gesperrt";
+    }
+
+    void slowAnswerIsAwaitedAndReported() {
+        QFETCH(int, status);
+        QFETCH(QString, error);
+
+        auto state = startedState();
+        QVERIFY(state);
+        state->setSlowAfterMs(0);
+        QVERIFY(showGuests(state.get(), {annaJson}));
+        GuestDropdownState *anna = state->guests()->rowState(0);
+        anna->onSelectPressed();
+        QSignalSpy pendingChanged(anna, &GuestDropdownState::pendingChanged);
+        f.server.respondNextOnce("apiExtern/events/visitors/reg-anna/checkInOut", status,
+                                 R"({"errorMessage":"Gast ist gesperrt"})");
+        f.server.holdNextOnce("apiExtern/events/visitors/reg-anna/checkInOut");
+        anna->onCheckOutAllPressed();
+        QTRY_COMPARE_WITH_TIMEOUT(anna->pendingText(),
+                                  QStringLiteral("Der Server hat noch nicht geantwortet. Seine "
+                                                 "Antwort wird abgewartet und gemeldet, sobald "
+                                                 "sie kommt."),
+                                  10000);
+        QVERIFY(!pendingChanged.isEmpty());
+        QCOMPARE(anna->pendingAction(), int(GuestDropdownState::CheckOutAll));
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.heldCount(), 1, 10000);
+        QVERIFY(!state->showsSuccess() && !state->showsError());
+
+        f.server.releaseHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(state->showsSuccess() || state->showsError(), 10000);
+        QCOMPARE(state->showsError(), !error.isEmpty());
+        QCOMPARE(state->errorMessage(), error);
+        QVERIFY(!anna->isPending());
+        QCOMPARE(f.requestsTo("/checkInOut").size(), 1);
     }
 
     void unsendableGuestIdNamesItsCause() {
@@ -855,6 +1007,104 @@ private slots:
         QCOMPARE(state->guests()->count(), 0);
         QVERIFY(!state->showsError());
         QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(eventsPath).size(), 1, 10000);
+    }
+
+    // "Keine Gäste gefunden" is a server's answer without guests; a search that got no answer to
+    // show says why, and the next answered search shows its results again.
+    void failedSearchSaysWhy_data() {
+        QTest::addColumn<int>("fault"); // a status, or 0: no server, -1: connection dropped,
+                                        // -2: untrusted certificate
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+
+        const QString failed = QStringLiteral("Die Suche ist fehlgeschlagen. ");
+        QTest::newRow("no server")
+            << 0 << QByteArray() << failed + QStringLiteral("Keine Verbindung zum Server.");
+        QTest::newRow("untrusted certificate")
+            << -2 << QByteArray()
+            << failed + QStringLiteral("Keine sichere Verbindung zum Server: Sein Zertifikat ist "
+                                       "nicht vertrauenswürdig. Es wurde nichts gesendet.");
+        QTest::newRow("connection dropped")
+            << -1 << QByteArray()
+            << failed + QStringLiteral("Die Verbindung zum Server brach ab, bevor seine Antwort "
+                                       "vollständig war.");
+        QTest::newRow("error page of a gateway")
+            << 502 << QByteArray("<html>Bad Gateway</html>")
+            << failed + QStringLiteral("Der Server meldet einen Fehler (Status 502).");
+        QTest::newRow("error object of a server error")
+            << 503 << QByteArray(R"({"errorType":"UNAVAILABLE"})")
+            << failed + QStringLiteral("Der Server meldet einen Fehler (Status 503).");
+        QTest::newRow("expired session")
+            << 401 << QByteArray(R"({"error":"invalid_token"})")
+            << failed + QStringLiteral("Unerwartete Antwort vom Server.");
+    }
+
+    void failedSearchSaysWhy() {
+        QFETCH(int, fault);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+
+        auto state = startedState();
+        QVERIFY(state);
+        QVERIFY(state->guests()->count() > 0);
+        QCOMPARE(state->searchFailure(), QString());
+        const QByteArray search = "apiExtern/events/evt-2f9c41/visitors/search";
+        if (fault == 0)
+            state->setContext(f.unreachableContext.get());
+        else if (fault == -1)
+            f.server.dropNextOnce(search);
+        else if (fault == -2)
+            state->setContext(f.untrustedContext.get());
+        else
+            f.server.respondNextOnce(search, fault, body);
+        state->onSearchSubmitted();
+        QVERIFY(waitForSearch(state.get()));
+        QCOMPARE(state->guests()->count(), 0);
+        QCOMPARE(state->searchFailure(), text);
+        QVERIFY(!state->showsError());
+
+        // A server's answer without guests is no failure.
+        state->setContext(f.context());
+        state->setSearchText(QStringLiteral("niemand-mit-diesem-namen"));
+        state->onSearchSubmitted();
+        QVERIFY(waitForSearch(state.get()));
+        QCOMPARE(state->guests()->count(), 0);
+        QCOMPARE(state->searchFailure(), QString());
+    }
+
+    // Causes the demo server cannot bring about, named as the connection texts of every screen.
+    void searchFailureOfEachKind_data() {
+        QTest::addColumn<std::exception_ptr>("fault");
+        QTest::addColumn<QString>("text");
+
+        const QString failed = QStringLiteral("Die Suche ist fehlgeschlagen. ");
+        QTest::newRow("redirect to another address")
+            << std::make_exception_ptr(
+                   RedirectFailure(RedirectFailure::Kind::otherOrigin, QStringLiteral("elsewhere")))
+            << failed + QStringLiteral("Der Server leitete die Anfrage an eine andere Adresse "
+                                       "weiter. Dorthin wurde nichts gesendet.");
+        QTest::newRow("redirect loop")
+            << std::make_exception_ptr(
+                   RedirectFailure(RedirectFailure::Kind::tooMany, QStringLiteral("loop")))
+            << failed + QStringLiteral("Der Server leitete die Anfrage immer wieder weiter "
+                                       "(Weiterleitungsschleife).");
+        QTest::newRow("unreadable store")
+            << std::make_exception_ptr(StoreFailure(QStringLiteral("locked")))
+            << failed + QStringLiteral("Die gespeicherten Daten der App konnten nicht gelesen "
+                                       "werden. Es wurde nichts gesendet.");
+        QTest::newRow("unsendable event id")
+            << std::make_exception_ptr(InvalidRequestFailure(QStringLiteral("..")))
+            << failed + QStringLiteral("Die ID des gewählten Events kann nicht an den Server "
+                                       "gesendet werden. Es wurde nichts gesendet.");
+        QTest::newRow("something else")
+            << std::make_exception_ptr(std::runtime_error("?"))
+            << failed + QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.");
+    }
+
+    void searchFailureOfEachKind() {
+        QFETCH(std::exception_ptr, fault);
+        QFETCH(QString, text);
+        QCOMPARE(SearchPageState::describeSearchFailure(fault), text);
     }
 
     void searchWithoutEventWhileEventsLoad() {

@@ -567,9 +567,18 @@ void TestHttpWire::listingShapes_data() {
         << QStringLiteral("TypeError");
     QTest::newRow("array at the top")
         << false << 200 << json << QByteArray("[{\"id\":\"e1\"}]") << QStringLiteral("TypeError");
+    // A server error that is no listing says its status.
     QTest::newRow("not JSON") << false << 502 << QByteArray("text/html")
                               << QByteArray("<html>Bad Gateway</html>")
-                              << QStringLiteral("FormatFailure");
+                              << QStringLiteral("ServerErrorFailure 502");
+    QTest::newRow("guests, error object of a server error")
+        << true << 503 << json << QByteArray("{\"errorType\":\"UNAVAILABLE\"}")
+        << QStringLiteral("ServerErrorFailure 503");
+    QTest::newRow("guests, empty body of a server error")
+        << true << 500 << json << QByteArray() << QStringLiteral("ServerErrorFailure 500");
+    QTest::newRow("not JSON below 500")
+        << true << 404 << QByteArray("text/html") << QByteArray("<html>Not Found</html>")
+        << QStringLiteral("FormatFailure");
     QTest::newRow("empty body") << true << 200 << json << QByteArray()
                                 << QStringLiteral("FormatFailure");
     QTest::newRow("invalid UTF-8 under charset=utf-8")
@@ -623,6 +632,8 @@ void TestHttpWire::listingShapes() {
         }
     } catch (const TypeError &) {
         ids = QStringList{QStringLiteral("TypeError")};
+    } catch (const ServerErrorFailure &failure) {
+        ids = QStringList{QStringLiteral("ServerErrorFailure %1").arg(failure.statusCode())};
     } catch (const FormatFailure &) {
         ids = QStringList{QStringLiteral("FormatFailure")};
     }

@@ -20,6 +20,11 @@ public:
     Q_INVOKABLE void respondNextOnce(const QString &path, int status, const QString &body) {
         m_fixture->server.respondNextOnce(path.toUtf8(), status, body.toUtf8());
     }
+    Q_INVOKABLE void holdNextOnce(const QString &path) {
+        m_fixture->server.holdNextOnce(path.toUtf8());
+    }
+    Q_INVOKABLE void releaseHeld() { m_fixture->server.releaseHeld(); }
+    Q_INVOKABLE int heldCount() const { return m_fixture->server.heldCount(); }
     Q_INVOKABLE int requestCount(const QString &pathSuffix) const {
         return int(m_fixture->requestsTo(pathSuffix.toUtf8()).size());
     }

@@ -379,6 +379,70 @@ def test_search_by_keyboard(ctx):
     wait_focus(app, "text", "stadtwerke")
 
 
+EVENT_FIRST = "   Sommerempfang Lindenhof"
+EVENT_SECOND = "   Fachkongress Digitale Verwaltung"
+
+
+def event_select(app):
+    return app.find(role="combo box", name=re.compile("Sommerempfang|Fachkongress"), timeout=15)
+
+
+def event_list_shown(app):
+    return app.exists(role="menu item", name=EVENT_SECOND, timeout=5)
+
+
+def test_event_select_by_mouse(ctx):
+    """A click opens the event select's list, a click in the list chooses the event: the search
+    field is emptied and that event is searched."""
+    app = ctx.start()
+    sign_in(app)
+    wait_menu(app)
+    tab(app, "SEARCH")
+    field = app.find(role="field", name="Name, E-Mail, Firma, …", timeout=15)
+    app.type_text(field, "Müller\n")
+    app.find(role="button", name="Jürgen Müller", timeout=15)
+    # A banner lies over the top of the screen, where the select is, and takes a click there.
+    app.wait_gone(text="Erfolgreich eingelogt.", timeout=10)
+    app.click(event_select(app))
+    check(event_list_shown(app), "a click did not open the event list")
+    ctx.shot("event-list-open")
+    app.click(app.find(role="menu item", name=EVENT_SECOND))
+    app.wait_gone(role="menu item", name=EVENT_SECOND, timeout=5)
+    check(event_select(app).name == EVENT_SECOND, "the second event is shown as chosen")
+    app.wait_until(lambda: field.content == "", 5, "the search field emptied")
+    app.wait_gone(role="button", name="Jürgen Müller", timeout=15)
+
+
+def test_event_select_by_keyboard(ctx):
+    """The select is a stop of Tab and Shift+Tab next to the search field; Return, Space and
+    Alt+Down open its list, Escape closes it without a choice, Return in the list chooses."""
+    app = ctx.start()
+    sign_in(app)
+    wait_menu(app)
+    tab(app, "SEARCH")
+    field = app.find(role="field", name="Name, E-Mail, Firma, …", timeout=15)
+    app.focus(field)
+    # The pointer away from where the list opens: the entry under it would be highlighted.
+    app.xdo("mousemove", "5", str(app.size[1] // 2))
+    app.key("shift+Tab")
+    app.wait_until(lambda: event_select(app).focused, 5, "keyboard focus on the event select")
+    ctx.shot("event-select-focused")
+    for keys in (["Return"], ["space"], ["alt+Down"]):
+        app.key(*keys)
+        check(event_list_shown(app), f"{'+'.join(keys)} did not open the event list")
+        app.key("Escape")
+        app.wait_gone(role="menu item", name=EVENT_SECOND, timeout=5)
+        check(event_select(app).name == EVENT_FIRST, "closing the list chose nothing")
+        check(event_select(app).focused, "the select keeps the focus when its list closes")
+    app.key("Return")
+    check(event_list_shown(app), "Return did not open the event list again")
+    app.key("Down", "Return")
+    app.wait_gone(role="menu item", name=EVENT_SECOND, timeout=5)
+    app.wait_until(lambda: event_select(app).name == EVENT_SECOND, 5, "the second event chosen")
+    app.key("Tab")
+    wait_focus(app, "text", "Name, E-Mail, Firma, …")
+
+
 def test_scan_without_click(ctx):
     """A wedge scanner types with no click first: the scan field has the keys whenever the
     CHECKIN tab comes up (after a login, back from another tab, at start with the stored session,
@@ -546,9 +610,9 @@ def test_sign_in_without_server(ctx):
     app.find(role="button", name="Einloggen")
 
 
-TESTS = [test_resize_sweep, test_keyboard_door, test_search_by_keyboard, test_scan_without_click,
-         test_badges, test_camera_without_camera, test_wedge_queue_on_a_slow_server,
-         test_sign_in_without_server]
+TESTS = [test_resize_sweep, test_keyboard_door, test_search_by_keyboard, test_event_select_by_mouse,
+         test_event_select_by_keyboard, test_scan_without_click, test_badges,
+         test_camera_without_camera, test_wedge_queue_on_a_slow_server, test_sign_in_without_server]
 
 
 # -------------------------------------------------------------------------------- runner ----

@@ -25,6 +25,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tallivo::demo {
 
@@ -46,6 +48,7 @@ struct Reply {
     QByteArray body;
     bool drop = false;
     int delayMs = 0;       // the answer is made at once but written this much later
+    bool hold = false;     // the answer is made at once but written on releaseHeld()
     bool truncate = false; // the answer announces more bytes than are written, then the close
 };
 
@@ -167,6 +170,8 @@ public:
     // (counted from 1 in the order of arrival).
     std::function<Reply(const QHttpServerRequest &, const QByteArray &, quint64)> handler;
     int idleTimeoutMs = 0;
+    // Answers of held requests, in arrival order; each writes its answer when called.
+    std::vector<std::function<void()>> held;
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override {
@@ -189,7 +194,12 @@ protected:
             else
                 closeWhenIdle(guarded);
         };
-        if (reply.delayMs > 0)
+        if (reply.hold)
+            held.push_back([answer, guarded] {
+                if (guarded)
+                    answer();
+            });
+        else if (reply.delayMs > 0)
             QTimer::singleShot(reply.delayMs, socket, answer);
         else
             answer();
@@ -274,6 +284,10 @@ struct DemoServer::Private {
     Seed seed;
     QList<RecordedRequest> requests;
     QList<Override> overrides;
+    // Paths whose next answer is held until releaseHeld().
+    QByteArrayList holds;
+    // The answer being made is one of them.
+    bool holdsCurrent = false;
     std::map<QString, std::shared_ptr<Grant>> byAccess;
     std::map<QString, std::shared_ptr<Grant>> byRefresh;
 
@@ -320,6 +334,7 @@ Reply DemoServer::Private::handle(const QHttpServerRequest &request, const QByte
         env = &seed.test;
         relative = relative.mid(5);
     }
+    holdsCurrent = holds.removeOne(relative);
     for (qsizetype i = 0; i < overrides.size(); ++i) {
         if (overrides[i].path != relative)
             continue;
@@ -577,7 +592,9 @@ DemoServer::DemoServer(DemoServerOptions options, QObject *parent)
     }
     d->frontend.handler = [this](const QHttpServerRequest &request, const QByteArray &target,
                                  quint64 connection) {
-        return d->handle(request, target, connection);
+        Reply reply = d->handle(request, target, connection);
+        reply.hold = std::exchange(d->holdsCurrent, false);
+        return reply;
     };
 }
 
@@ -648,6 +665,20 @@ void DemoServer::delayNextOnce(const QByteArray &path, int milliseconds) {
     d->overrides.append({path, Override::Kind::Delay, {}, milliseconds, false});
 }
 
+void DemoServer::holdNextOnce(const QByteArray &path) {
+    d->holds.append(path);
+}
+
+void DemoServer::releaseHeld() {
+    const std::vector<std::function<void()>> held = std::exchange(d->frontend.held, {});
+    for (const std::function<void()> &answer : held)
+        answer();
+}
+
+int DemoServer::heldCount() const {
+    return int(d->frontend.held.size());
+}
+
 void DemoServer::dropNextOnce(const QByteArray &path) {
     d->overrides.append({path, Override::Kind::Drop, {}, 0, false});
 }
@@ -666,6 +697,7 @@ void DemoServer::truncateNextOnce(const QByteArray &path) {
 
 void DemoServer::clearFaults() {
     d->overrides.clear();
+    d->holds.clear();
 }
 
 void DemoServer::setIdleTimeout(int milliseconds) {

@@ -72,6 +72,15 @@ public:
     // The next request to the path is handled at once (its changes take effect), but its answer
     // is written only after the delay.
     void delayNextOnce(const QByteArray &path, int milliseconds);
+    // The next answer to the path (the normal handling's, whose changes take effect at once, or
+    // one set with respondNextOnce) is written only when releaseHeld() is called: a server that
+    // is slow for as long as a test needs, without a clock.
+    void holdNextOnce(const QByteArray &path);
+    // Writes the held answers, in the order their requests came; those whose connection has closed
+    // meanwhile are dropped.
+    void releaseHeld();
+    // Answers held and not yet released.
+    int heldCount() const;
     // The next request to the path gets its connection closed without an answer (and without
     // being handled). Every request the server receives is recorded, also one a client resends.
     void dropNextOnce(const QByteArray &path);
@@ -83,7 +92,8 @@ public:
     // The next request to the path is handled, and its answer announces more bytes than are
     // written before the connection is closed.
     void truncateNextOnce(const QByteArray &path);
-    // Forgets every answer, delay, drop and cut set for the paths and not yet used.
+    // Forgets every answer, delay, hold, drop and cut set for the paths and not yet used (answers
+    // already held stay held until released).
     void clearFaults();
     // Closes a persistent connection that has had no request for this long; 0: never (default).
     void setIdleTimeout(int milliseconds);

@@ -79,6 +79,8 @@ Item {
 
         contentItem: Label {
             text: root.busy ? button.text + " …" : button.text
+            // Clear of the indicator (a half-width button has no room to spare on both sides).
+            leftPadding: root.busy ? busyIndicator.width + 4 : 0
             font: button.font
             color: Colors.textOn(root.color)
             horizontalAlignment: Text.AlignHCenter
@@ -91,6 +93,7 @@ Item {
         }
 
         BusyIndicator {
+            id: busyIndicator
             objectName: "busyIndicator"
             anchors.left: parent.left
             anchors.leftMargin: 8

@@ -55,13 +55,49 @@ Column {
         // The style's flat background lights a ripple when pressed, focused or hovered. Its
         // ripple is a circle as wide as the drop-down's diagonal, clipped to it, and the software
         // renderer keeps that circle as an image (300 KB for a drop-down 280 wide) for as long as
-        // the drop-down exists. The same light without the circle:
+        // the drop-down exists. The same light without the circle; the keyboard focus also draws
+        // a frame, which a faint tint alone does not show.
         background: Rectangle {
             implicitWidth: 120
             implicitHeight: combo.Material.buttonHeight
             color: combo.pressed || combo.visualFocus || combo.hovered ? combo.Material.rippleColor
                                                                        : "transparent"
+            border.width: combo.visualFocus ? 2 : 0
+            border.color: combo.Material.accentColor
         }
+
+        // Opens the list from the keyboard as desktop drop-downs do: Space (the toolkit's own),
+        // Enter or Return, Alt+Down or Alt+Up. With the list open, the keys are the toolkit's:
+        // the arrows move, Enter, Return or Space picks, Escape closes. Enter opens on its
+        // release, as Space does: the toolkit takes the release of Enter on an open list as a
+        // pick of the highlighted entry.
+        property bool opensOnEnterRelease: false
+        Keys.onPressed: event => {
+            if (combo.popup.visible)
+                return
+            const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+            const altArrow = (event.modifiers & Qt.AltModifier)
+                             && (event.key === Qt.Key_Down || event.key === Qt.Key_Up)
+            if (enter) {
+                event.accepted = true
+                if (!event.isAutoRepeat)
+                    combo.opensOnEnterRelease = true
+            } else if (altArrow) {
+                event.accepted = true
+                combo.popup.open()
+            }
+        }
+        Keys.onReleased: event => {
+            const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+            if (!enter || !combo.opensOnEnterRelease)
+                return
+            event.accepted = true
+            if (event.isAutoRepeat)
+                return
+            combo.opensOnEnterRelease = false
+            combo.popup.open()
+        }
+        onActiveFocusChanged: opensOnEnterRelease = false
 
         delegate: MenuItem {
             required property var modelData

@@ -4,6 +4,8 @@ import TallivoScanner
 
 // One row of the guest search results: the name button and, while expanded, the registration's
 // persons with the four check-in/out buttons. The row's state reports outcomes to its host.
+// While a check-in/out of the guest is on its way, the button that sent it shows an indicator,
+// the other three are faded (no press sends anything), and a line says what the row waits for.
 Column {
     id: root
     required property GuestDropdownState dropdownState
@@ -11,6 +13,7 @@ Column {
     readonly property color green: "#4CAF50"
     readonly property color red: "#F44336"
     readonly property color lightGrey: "#BDBDBD"
+    readonly property bool pending: dropdownState.isPending
 
     spacing: 0
 
@@ -45,6 +48,8 @@ Column {
                 spacing: 16
                 CustomButton {
                     objectName: "checkInSelectedButton"
+                    busy: root.dropdownState.pendingAction === GuestDropdownState.CheckInSelected
+                    opacity: root.pending && !busy ? 0.5 : 1
                     width: (parent.width - parent.spacing) / 2
                     text: "Auswahl Einchecken"
                     color: root.green
@@ -52,6 +57,8 @@ Column {
                 }
                 CustomButton {
                     objectName: "checkInAllButton"
+                    busy: root.dropdownState.pendingAction === GuestDropdownState.CheckInAll
+                    opacity: root.pending && !busy ? 0.5 : 1
                     width: (parent.width - parent.spacing) / 2
                     text: "Alle Einchecken"
                     color: root.green
@@ -63,6 +70,8 @@ Column {
                 spacing: 16
                 CustomButton {
                     objectName: "checkOutSelectedButton"
+                    busy: root.dropdownState.pendingAction === GuestDropdownState.CheckOutSelected
+                    opacity: root.pending && !busy ? 0.5 : 1
                     width: (parent.width - parent.spacing) / 2
                     text: "Auswahl Auschecken"
                     color: root.red
@@ -70,6 +79,8 @@ Column {
                 }
                 CustomButton {
                     objectName: "checkOutAllButton"
+                    busy: root.dropdownState.pendingAction === GuestDropdownState.CheckOutAll
+                    opacity: root.pending && !busy ? 0.5 : 1
                     width: (parent.width - parent.spacing) / 2
                     text: "Alle Auschecken"
                     color: root.red
@@ -77,5 +88,16 @@ Column {
                 }
             }
         }
+    }
+
+    Label {
+        objectName: "pendingLabel"
+        visible: root.pending
+        width: root.width
+        topPadding: 6
+        bottomPadding: 6
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: root.dropdownState.pendingText
     }
 }

@@ -32,6 +32,10 @@ const QString GuestDropdownState::unexpectedFailureText = QStringLiteral(
     "Ein unerwarteter Fehler ist aufgetreten. Bitte in der Gästeliste prüfen, ob der Gast ein- "
     "oder ausgecheckt wurde.");
 const QString GuestDropdownState::noErrorMessageText = QStringLiteral("Unbekannter Fehler");
+const QString GuestDropdownState::sendingText = QStringLiteral("Wird gesendet …");
+const QString GuestDropdownState::awaitingText =
+    faultText::serverSlow +
+    QStringLiteral(" Seine Antwort wird abgewartet und gemeldet, sobald sie kommt.");
 
 namespace {
 
@@ -48,6 +52,9 @@ QString describeSendFault(std::exception_ptr fault) {
     } catch (const TlsFailure &failure) {
         qCWarning(lcSearch).noquote() << "Check-in/out not sent:" << failure.description();
         return GuestDropdownState::untrustedCertificateText;
+    } catch (const RedirectFailure &failure) {
+        qCWarning(lcSearch).noquote() << "Check-in/out redirected:" << failure.description();
+        return faultText::redirectText(failure);
     } catch (const AnswerLostFailure &failure) {
         qCWarning(lcSearch).noquote() << "Check-in/out answer lost:" << failure.description();
         return GuestDropdownState::answerLostText;
@@ -95,6 +102,15 @@ QString describeErrorMessage(const Json &object) {
 
 } // namespace
 
+QString GuestDropdownState::badgeUnprintableText(bool checksIn, bool checksOut) {
+    const QString done = checksIn && checksOut ? QStringLiteral("ein- und ausgecheckt")
+                         : checksOut           ? QStringLiteral("ausgecheckt")
+                                               : QStringLiteral("eingecheckt");
+    return QStringLiteral("Der Gast wurde %1, aber das Namenschild kann nicht gedruckt werden: Die "
+                          "Antwort des Servers nennt kein gültiges Namenschild.")
+        .arg(done);
+}
+
 QString GuestDropdownState::lateOutcomeText(const QString &guest, bool checksIn, bool checksOut,
                                             const QString &failureText) {
     if (!failureText.isEmpty())
@@ -108,9 +124,53 @@ QString GuestDropdownState::lateOutcomeText(const QString &guest, bool checksIn,
 
 GuestDropdownState::GuestDropdownState(QObject *parent)
     : QObject(parent)
-    , m_guestListElements(new GuestListModel(this)) {}
+    , m_slowAfterMs(faultText::serverSlowAfterMs)
+    , m_guestListElements(new GuestListModel(this)) {
+    m_slowTimer.setSingleShot(true);
+    connect(&m_slowTimer, &QTimer::timeout, this, [this] {
+        if (m_pending && m_guest.id)
+            m_pending->markSlow(*m_guest.id, this);
+    });
+    setPendingCheckIns(std::make_shared<PendingCheckIns>());
+}
 
-GuestDropdownState::~GuestDropdownState() = default;
+GuestDropdownState::~GuestDropdownState() {
+    // A row that goes while its request is on its way (its screen closed) leaves no request
+    // behind that would hold the guest's other rows.
+    disconnect(m_pendingConnection);
+    if (m_pending && m_guest.id)
+        m_pending->end(*m_guest.id, this);
+}
+
+void GuestDropdownState::setPendingCheckIns(std::shared_ptr<PendingCheckIns> pending) {
+    // A request on its way ends in the registry it began in.
+    if (!pending || pending == m_pending || m_pendingRequests > 0)
+        return;
+    disconnect(m_pendingConnection);
+    m_pending = std::move(pending);
+    m_pendingConnection =
+        connect(m_pending.get(), &PendingCheckIns::changed, this, [this](const QString &guestId) {
+            if (m_guest.id == guestId)
+                emit pendingChanged();
+        });
+    emit pendingChanged();
+}
+
+const PendingCheckIns::Request *GuestDropdownState::pendingRequest() const {
+    return m_guest.id ? m_pending->find(*m_guest.id) : nullptr;
+}
+
+int GuestDropdownState::pendingAction() const {
+    const PendingCheckIns::Request *request = pendingRequest();
+    return request ? request->action : NoAction;
+}
+
+QString GuestDropdownState::pendingText() const {
+    const PendingCheckIns::Request *request = pendingRequest();
+    if (!request)
+        return {};
+    return request->slow ? awaitingText : sendingText;
+}
 
 void GuestDropdownState::setContext(AppContext *context) {
     if (m_context == context)
@@ -138,6 +198,7 @@ void GuestDropdownState::setSnackbarManager(SnackbarManagerState *manager) {
 void GuestDropdownState::setGuest(const Guest &guest) {
     m_guest = guest;
     emit guestChanged();
+    emit pendingChanged();
     draw();
 }
 
@@ -260,10 +321,17 @@ void GuestDropdownState::onFailure(const QString &message) {
     emit failure(message);
 }
 
-QCoro::Task<void> GuestDropdownState::checkInOutCurrentLists() {
+QCoro::Task<void> GuestDropdownState::checkInOutCurrentLists(Action action) {
     QPointer self(this);
+    if (isPending()) {
+        // The answer to the request on its way decides; a second one would be judged against the
+        // state the first has made (everyone is in, so "Alle Einchecken" is refused).
+        qCInfo(lcSearch).noquote()
+            << "Check-in/out of" << getGuestNameOrEmail(m_guest) << "not sent: one is on its way";
+        co_return;
+    }
     // A press is a new action of the host, also when it is refused before sending.
-    const quint64 action = m_actions ? m_actions->begin() : 0;
+    const quint64 actionNumber = m_actions ? m_actions->begin() : 0;
     if (!canCheckInOrOut()) {
         onFailure(nothingToChangeText);
         co_return;
@@ -278,24 +346,30 @@ QCoro::Task<void> GuestDropdownState::checkInOutCurrentLists() {
     }
     if (!m_checkInService)
         m_checkInService.emplace(m_context->services());
+    const QString guestId = *m_guest.id;
     const bool checksIn = !m_checkinGuests.isEmpty();
     const bool checksOut = !m_checkoutGuests.isEmpty();
 
     ++m_pendingRequests;
+    m_pending->begin(guestId, action, this);
+    // No time-out: the request waits for its answer however long it takes, and the row says
+    // after a while that it still waits.
+    m_slowTimer.start(m_slowAfterMs);
     HttpResponse response;
     std::optional<QString> failureText;
     try {
-        response = co_await m_checkInService->checkInOutVisitor(*m_guest.id, m_checkinGuests,
+        response = co_await m_checkInService->checkInOutVisitor(guestId, m_checkinGuests,
                                                                 m_checkoutGuests);
     } catch (...) {
         failureText = describeSendFault(std::current_exception());
     }
     if (!self)
         co_return;
-    const Outcome outcome = failureText ? Outcome{false, *failureText} : judge(response);
+    const Outcome outcome =
+        failureText ? Outcome{false, *failureText, {}} : judge(response, checksIn, checksOut);
     // A retired row is deleted later, never during the report below.
-    requestFinished();
-    if (m_actions && !m_actions->isCurrent(action)) {
+    requestFinished(guestId);
+    if (m_actions && !m_actions->isCurrent(actionNumber)) {
         // The host shows a newer search or outcome: tell this guest's outcome without taking it.
         const QString message = lateOutcomeText(getGuestNameOrEmail(m_guest), checksIn, checksOut,
                                                 outcome.succeeded ? QString() : outcome.text);
@@ -308,38 +382,48 @@ QCoro::Task<void> GuestDropdownState::checkInOutCurrentLists() {
         onSuccess(outcome.text);
     else
         onFailure(outcome.text);
+    if (self && !outcome.notice.isEmpty()) {
+        qCInfo(lcSearch).noquote() << outcome.notice;
+        if (m_snackbarManager)
+            m_snackbarManager->showSnackBar(outcome.notice, false);
+    }
 }
 
-GuestDropdownState::Outcome GuestDropdownState::judge(const HttpResponse &response) {
+GuestDropdownState::Outcome GuestDropdownState::judge(const HttpResponse &response, bool checksIn,
+                                                      bool checksOut) {
     qCDebug(lcSearch) << "Check-in/out answered with status" << response.statusCode;
     QString text;
     try {
         text = response.text();
     } catch (const Failure &) {
-        return {false, notAnObjectText};
+        return {false, notAnObjectText, {}};
     }
     if (text.contains(QLatin1String("invalid_token"))) {
         if (m_authCheck)
             m_authCheck->startCheckTokenValidity();
-        return {false, expiredTokenText};
+        return {false, expiredTokenText, {}};
     }
     const Json body = Json::parse(text.toStdString(), nullptr, false);
     if (!body.is_object())
-        return {false, notAnObjectText};
+        return {false, notAnObjectText, {}};
     if (response.statusCode != 200)
-        return {false, unsuccessfulPrefix + describeErrorMessage(body)};
+        return {false, unsuccessfulPrefix + describeErrorMessage(body), {}};
     const auto labelAsset = body.find("labelAsset");
     if (labelAsset == body.end() || labelAsset->is_null())
-        return {true, QString()};
+        return {true, QString(), {}};
+    // The server answered 200: the guest is in (or out) whatever it says of the badge.
+    const QString unprintable = badgeUnprintableText(checksIn, checksOut);
     if (!labelAsset->is_object())
-        return {false, badLabelAssetText};
+        return {true, QString(), unprintable};
     const auto path = labelAsset->find("defaultImagePath");
     if (path == labelAsset->end() || !path->is_string())
-        return {false, badLabelAssetText};
-    return {true, QString::fromStdString(path->get<std::string>())};
+        return {true, QString(), unprintable};
+    return {true, QString::fromStdString(path->get<std::string>()), {}};
 }
 
-void GuestDropdownState::requestFinished() {
+void GuestDropdownState::requestFinished(const QString &guestId) {
+    m_slowTimer.stop();
+    m_pending->end(guestId, this);
     --m_pendingRequests;
     if (m_retired && m_pendingRequests == 0)
         deleteLater();
@@ -359,24 +443,31 @@ void GuestDropdownState::onSelectPressed() {
     emit select(guestVariant());
 }
 
+void GuestDropdownState::press(Action action, bool checkedIn, bool selectedOnly) {
+    if (isPending()) {
+        // Keeps the lists the request on its way was built from.
+        qCInfo(lcSearch).noquote() << "Press ignored: a check-in/out of"
+                                   << getGuestNameOrEmail(m_guest) << "is on its way";
+        return;
+    }
+    buildLists(checkedIn, selectedOnly);
+    startDetached(checkInOutCurrentLists(action), "checkInOutCurrentLists");
+}
+
 void GuestDropdownState::onCheckInSelectedPressed() {
-    buildCheckInLists(true);
-    startDetached(checkInOutCurrentLists(), "checkInOutCurrentLists");
+    press(CheckInSelected, false, true);
 }
 
 void GuestDropdownState::onCheckInAllPressed() {
-    buildCheckInLists(false);
-    startDetached(checkInOutCurrentLists(), "checkInOutCurrentLists");
+    press(CheckInAll, false, false);
 }
 
 void GuestDropdownState::onCheckOutSelectedPressed() {
-    buildCheckOutLists(true);
-    startDetached(checkInOutCurrentLists(), "checkInOutCurrentLists");
+    press(CheckOutSelected, true, true);
 }
 
 void GuestDropdownState::onCheckOutAllPressed() {
-    buildCheckOutLists(false);
-    startDetached(checkInOutCurrentLists(), "checkInOutCurrentLists");
+    press(CheckOutAll, true, false);
 }
 
 } // namespace tallivo

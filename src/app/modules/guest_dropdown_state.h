@@ -7,6 +7,7 @@
 #include "entities/guest.h"
 #include "entities/guest_list_element.h"
 #include "guest_list_model.h"
+#include "pending_check_ins.h"
 #include "services/check_in_service.h"
 #include "snackbar_manager_state.h"
 
@@ -15,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QTimer>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -39,7 +41,8 @@ private:
 
 // One row of the guest search results: the guest's name button and, while expanded, the
 // registration's persons with four check-in/out buttons. The row shows no outcome itself; it
-// reports through `success` (badge path, empty when none) and `failure` (message).
+// reports through `success` (badge path, empty when none) and `failure` (message). While a
+// check-in/out of its guest is on its way, the row says so and its buttons send nothing.
 class GuestDropdownState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -54,7 +57,14 @@ class GuestDropdownState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool isExpanded READ isExpanded WRITE setExpanded NOTIFY isExpandedChanged)
     Q_PROPERTY(QString label READ label NOTIFY guestChanged)
     Q_PROPERTY(tallivo::GuestListModel *guestListElements READ guestListElements CONSTANT)
+    // A check-in/out of this guest is on its way; which button sent it, and what the row says.
+    Q_PROPERTY(bool isPending READ isPending NOTIFY pendingChanged)
+    Q_PROPERTY(int pendingAction READ pendingAction NOTIFY pendingChanged)
+    Q_PROPERTY(QString pendingText READ pendingText NOTIFY pendingChanged)
 public:
+    enum Action { NoAction, CheckInSelected, CheckInAll, CheckOutSelected, CheckOutAll };
+    Q_ENUM(Action)
+
     // Failure texts for the cases the check-in/out contract leaves open. Nothing was sent:
     static const QString noAnswerText;
     static const QString untrustedCertificateText;
@@ -68,6 +78,12 @@ public:
     static const QString unexpectedFailureText;
     // A refusal without a text errorMessage.
     static const QString noErrorMessageText;
+    // The row's line while its request is on its way, and once the server is slow to answer.
+    static const QString sendingText;
+    static const QString awaitingText;
+
+    // The banner beside the success of a check-in/out whose answer names no usable badge.
+    static QString badgeUnprintableText(bool checksIn, bool checksOut);
 
     // The banner for the outcome of a check-in/out that a newer action has overtaken: the guest's
     // name and what happened (failureText empty for a success).
@@ -97,6 +113,15 @@ public:
     const QList<CheckInOutGuest> &checkoutGuests() const { return m_checkoutGuests; }
     // Requests sent and not yet answered.
     int pendingRequests() const { return m_pendingRequests; }
+    bool isPending() const { return pendingRequest() != nullptr; }
+    int pendingAction() const;
+    QString pendingText() const;
+    // How long a request waits for its answer before the row says that the server is slow; the
+    // request itself waits on. Tests put in their own.
+    void setSlowAfterMs(int milliseconds) { m_slowAfterMs = milliseconds; }
+    // The requests on their way of the host's rows, given before the row sends any; without one,
+    // the row keeps its own.
+    void setPendingCheckIns(std::shared_ptr<PendingCheckIns> pending);
     // The host's actions: an outcome that arrives after a newer one has started goes to a banner
     // instead of the host. Without one, every outcome goes to the host.
     void setActionSequence(std::shared_ptr<ActionSequence> sequence) {
@@ -115,7 +140,8 @@ public:
     void buildCheckInLists(bool selectedOnly);
     void buildCheckOutLists(bool selectedOnly);
     bool canCheckInOrOut() const;
-    QCoro::Task<void> checkInOutCurrentLists();
+    // Sends nothing while a check-in/out of the guest is on its way. action: the button pressed.
+    QCoro::Task<void> checkInOutCurrentLists(Action action = NoAction);
     void onSuccess(const QString &labelPath);
     void onFailure(const QString &message);
 
@@ -138,6 +164,7 @@ signals:
     void snackbarManagerChanged();
     void guestChanged();
     void isExpandedChanged();
+    void pendingChanged();
     void select(const QVariant &guest);
     void success(const QString &labelPath);
     void failure(const QString &message);
@@ -145,17 +172,24 @@ signals:
 private:
     struct Outcome {
         bool succeeded;
-        QString text; // badge path on success, message on failure
+        QString text;   // badge path on success, message on failure
+        QString notice; // a grey banner beside a success
     };
     // Applies the check-in/out answer contract; starts the session check on "invalid_token".
-    Outcome judge(const HttpResponse &response);
+    Outcome judge(const HttpResponse &response, bool checksIn, bool checksOut);
     void buildLists(bool checkedIn, bool selectedOnly);
-    void requestFinished();
+    void press(Action action, bool checkedIn, bool selectedOnly);
+    const PendingCheckIns::Request *pendingRequest() const;
+    void requestFinished(const QString &guestId);
 
     QPointer<AppContext> m_context;
     QPointer<AuthCheckState> m_authCheck;
     QPointer<SnackbarManagerState> m_snackbarManager;
     std::shared_ptr<ActionSequence> m_actions;
+    std::shared_ptr<PendingCheckIns> m_pending;
+    QMetaObject::Connection m_pendingConnection;
+    QTimer m_slowTimer;
+    int m_slowAfterMs;
     std::optional<CheckInService> m_checkInService;
     Guest m_guest;
     bool m_isExpanded = false;

@@ -155,16 +155,38 @@ Item {
                         }
                     }
 
+                    // A search that failed says why it has no results; only a server's answer
+                    // without guests is "Keine Gäste gefunden".
                     footer: Item {
                         width: ListView.view.width
-                        height: noGuests.visible ? noGuests.implicitHeight + 32 : 0
+                        height: results.count === 0 ? emptyText.implicitHeight + 32 : 0
 
-                        Label {
-                            id: noGuests
-                            objectName: "noGuestsLabel"
+                        Item {
+                            id: emptyText
+                            x: 16
+                            width: parent.width - 32
+                            implicitHeight: searchState.searchFailure === ""
+                                            ? noGuests.implicitHeight : searchFailed.implicitHeight
+                            anchors.verticalCenter: parent.verticalCenter
                             visible: results.count === 0
-                            anchors.centerIn: parent
-                            text: "Keine Gäste gefunden"
+
+                            Label {
+                                id: noGuests
+                                objectName: "noGuestsLabel"
+                                visible: searchState.searchFailure === ""
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: "Keine Gäste gefunden"
+                            }
+                            Label {
+                                id: searchFailed
+                                objectName: "searchFailureLabel"
+                                visible: searchState.searchFailure !== ""
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.Wrap
+                                color: "#C62828"
+                                text: searchState.searchFailure
+                            }
                         }
                     }
                 }

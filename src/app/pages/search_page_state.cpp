@@ -1,6 +1,7 @@
 #include "search_page_state.h"
 
 #include "entities/failure.h"
+#include "fault_texts.h"
 #include "guest_dropdown_state.h"
 #include "services/detached.h"
 #include "services/logging.h"
@@ -13,6 +14,21 @@ namespace tallivo {
 
 const QString SearchPageState::noEventsText = QStringLiteral("Keine gültigen Events gefunden!");
 const QString SearchPageState::unnamedEventText = QStringLiteral("(Event ohne Namen)");
+const QString SearchPageState::unexpectedAnswerText =
+    QStringLiteral("Unerwartete Antwort vom Server.");
+const QString SearchPageState::unsendableEventText = QStringLiteral(
+    "Die ID des gewählten Events kann nicht an den Server gesendet werden. Es wurde nichts "
+    "gesendet.");
+const QString SearchPageState::unexpectedFailureText =
+    QStringLiteral("Ein unerwarteter Fehler ist aufgetreten.");
+
+QString SearchPageState::serverErrorText(int statusCode) {
+    return QStringLiteral("Der Server meldet einen Fehler (Status %1).").arg(statusCode);
+}
+
+QString SearchPageState::searchFailedText(const QString &cause) {
+    return QStringLiteral("Die Suche ist fehlgeschlagen. ") + cause;
+}
 
 namespace {
 
@@ -23,12 +39,50 @@ qint64 systemNowMicroseconds() {
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// The cause of a failed search in the door's words.
+QString causeOf(const Failure &failure) {
+    if (dynamic_cast<const TlsFailure *>(&failure))
+        return faultText::untrustedCertificate;
+    if (const auto *redirect = dynamic_cast<const RedirectFailure *>(&failure))
+        return faultText::redirectText(*redirect);
+    if (dynamic_cast<const AnswerLostFailure *>(&failure))
+        return faultText::answerLost;
+    if (dynamic_cast<const TransportFailure *>(&failure))
+        return faultText::noConnection;
+    if (const auto *serverError = dynamic_cast<const ServerErrorFailure *>(&failure))
+        return SearchPageState::serverErrorText(serverError->statusCode());
+    if (dynamic_cast<const InvalidRequestFailure *>(&failure))
+        return SearchPageState::unsendableEventText;
+    if (dynamic_cast<const StoreFailure *>(&failure))
+        return GuestDropdownState::storeFailureText;
+    return SearchPageState::unexpectedAnswerText;
+}
+
 } // namespace
+
+QString SearchPageState::describeSearchFailure(std::exception_ptr fault) {
+    try {
+        std::rethrow_exception(fault);
+    } catch (const Failure &failure) {
+        qCWarning(lcSearch).noquote() << "Error loading guests:" << failure.description();
+        return searchFailedText(causeOf(failure));
+    } catch (const TypeError &error) {
+        qCWarning(lcSearch).noquote() << "Error loading guests:" << error.description();
+        return searchFailedText(unexpectedAnswerText);
+    } catch (const std::exception &error) {
+        // Whatever else the decoding of outside input throws is a failed search, not a stuck
+        // screen.
+        qCWarning(lcSearch) << "Error loading guests:" << error.what();
+    }
+    return searchFailedText(unexpectedFailureText);
+}
 
 SearchPageState::SearchPageState(QObject *parent)
     : QObject(parent)
     , m_now(systemNowMicroseconds)
     , m_actions(std::make_shared<ActionSequence>())
+    , m_pendingCheckIns(std::make_shared<PendingCheckIns>())
+    , m_slowAfterMs(faultText::serverSlowAfterMs)
     , m_guests(new GuestResultsModel(this))
     , m_badgePrinter(new BadgePrinter(this))
     , m_feedback(new ResultFeedback(this)) {
@@ -161,6 +215,7 @@ QCoro::Task<void> SearchPageState::initDropDowns() {
                      QStringLiteral("   ") + event.displayName.value_or(unnamedEventText));
         items.append(entry);
     }
+    const bool itemsChange = items != m_eventItems;
     m_eventItems = items;
 
     if (!m_eventItems.isEmpty()) {
@@ -171,6 +226,8 @@ QCoro::Task<void> SearchPageState::initDropDowns() {
     }
     qCDebug(lcSearch).noquote() << "Events offered:" << m_eventItems.size() << "of"
                                 << m_events.size() << "- chosen:" << m_selectedEventId;
+    if (itemsChange)
+        emit eventItemsChanged();
     stateUpdated();
 
     if (!m_selectedEventId.isEmpty())
@@ -192,19 +249,11 @@ QCoro::Task<void> SearchPageState::loadGuests() {
     const QString text = m_searchText;
     qCDebug(lcSearch).noquote() << "Searching event" << eventId << "for" << text;
     QList<Guest> result;
-    bool failed = false;
+    std::exception_ptr fault;
     try {
         result = co_await m_guestService->searchGuests(eventId, text);
-    } catch (const Failure &failure) {
-        qCWarning(lcSearch).noquote() << "Error loading guests:" << failure.description();
-        failed = true;
-    } catch (const TypeError &error) {
-        qCWarning(lcSearch).noquote() << "Error loading guests:" << error.description();
-        failed = true;
-    } catch (const std::exception &error) {
-        // Whatever else the decoding of outside input throws is a failed load, not a stuck screen.
-        qCWarning(lcSearch) << "Error loading guests:" << error.what();
-        failed = true;
+    } catch (const std::exception &) {
+        fault = std::current_exception();
     }
     if (!self)
         co_return;
@@ -213,7 +262,10 @@ QCoro::Task<void> SearchPageState::loadGuests() {
         qCDebug(lcSearch).noquote() << "Results for" << text << "dropped: a newer search started";
         co_return;
     }
-    if (failed) {
+    // "Keine Gäste gefunden" is the answer of a server that found none, never a search that
+    // failed: the screen says why it has no results instead.
+    m_searchFailure = fault ? describeSearchFailure(fault) : QString();
+    if (fault) {
         startCheckTokenValidity();
         result.clear();
     }
@@ -288,6 +340,8 @@ bool SearchPageState::isRowExpanded(const Guest &guest) const {
 GuestDropdownState *SearchPageState::makeRow(const Guest &guest) {
     auto *row = new GuestDropdownState;
     row->setActionSequence(m_actions);
+    row->setPendingCheckIns(m_pendingCheckIns);
+    row->setSlowAfterMs(m_slowAfterMs);
     row->setContext(m_context);
     row->setAuthCheck(m_authCheck);
     row->setSnackbarManager(m_snackbarManager);

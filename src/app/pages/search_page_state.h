@@ -21,6 +21,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,11 +42,16 @@ class SearchPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(tallivo::SnackbarManagerState *snackbarManager READ snackbarManager WRITE
                    setSnackbarManager NOTIFY snackbarManagerChanged)
     Q_PROPERTY(QString selectedEventId READ selectedEventId NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList eventItems READ eventItems NOTIFY stateChanged)
+    // Told only when the offered events change: the event select's list is not touched by the
+    // state updates of searches and outcomes (an open list stays as it is).
+    Q_PROPERTY(QVariantList eventItems READ eventItems NOTIFY eventItemsChanged)
     Q_PROPERTY(bool hasEvents READ hasEvents NOTIFY stateChanged)
     // The search field's text (the field writes it as the user types; the state empties it).
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(tallivo::GuestResultsModel *guests READ guests CONSTANT)
+    // Why the last search has no results to show; empty when it had an answer (which may be
+    // empty: no guest matched).
+    Q_PROPERTY(QString searchFailure READ searchFailure NOTIFY stateChanged)
     Q_PROPERTY(QString expandedGuestId READ expandedGuestId NOTIFY stateChanged)
     Q_PROPERTY(bool showsError READ showsError NOTIFY stateChanged)
     Q_PROPERTY(bool showsSuccess READ showsSuccess NOTIFY stateChanged)
@@ -56,6 +62,15 @@ public:
     static const QString noEventsText;
     // Shown text of an offered event that has no displayName.
     static const QString unnamedEventText;
+    // Causes of a failed search that the shared connection texts do not cover.
+    static const QString unexpectedAnswerText;
+    static const QString unsendableEventText;
+    static const QString unexpectedFailureText;
+    static QString serverErrorText(int statusCode);
+    // The text in place of the results of a failed search.
+    static QString searchFailedText(const QString &cause);
+    // That text for the failure a search threw; the failure's details go to the console.
+    static QString describeSearchFailure(std::exception_ptr fault);
 
     explicit SearchPageState(QObject *parent = nullptr);
     ~SearchPageState() override;
@@ -74,6 +89,7 @@ public:
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
     GuestResultsModel *guests() const { return m_guests; }
+    QString searchFailure() const { return m_searchFailure; }
     QString expandedGuestId() const { return m_expandedGuestId; }
     bool showsError() const { return m_showsError; }
     bool showsSuccess() const { return m_showsSuccess; }
@@ -84,6 +100,9 @@ public:
 
     // The present instant in microseconds since the Unix epoch; tests put in a fixed clock.
     void setClock(std::function<qint64()> nowMicroseconds);
+    // How long a row's check-in/out waits before the row says that the server is slow (for the
+    // rows made from now on); tests put in their own.
+    void setSlowAfterMs(int milliseconds) { m_slowAfterMs = milliseconds; }
     // Offered: status "OK", not "OFFLINE", and when dated, end + 7 days strictly after now.
     static bool isEventOffered(const Event &event, qint64 nowMicroseconds);
 
@@ -111,6 +130,7 @@ signals:
     void authCheckChanged();
     void snackbarManagerChanged();
     void searchTextChanged();
+    void eventItemsChanged();
     // One state update: the view redraws after it.
     void stateChanged();
 
@@ -130,6 +150,8 @@ private:
     std::function<qint64()> m_now;
     // Shared with the result rows, which outlive their results while a request is pending.
     std::shared_ptr<ActionSequence> m_actions;
+    std::shared_ptr<PendingCheckIns> m_pendingCheckIns;
+    int m_slowAfterMs;
     quint64 m_latestEventLoad = 0;
     quint64 m_latestSearch = 0;
 
@@ -138,6 +160,7 @@ private:
     QString m_searchText;
     QList<Event> m_events;
     GuestResultsModel *m_guests;
+    QString m_searchFailure;
     BadgePrinter *m_badgePrinter;
     ResultFeedback *m_feedback;
     QString m_expandedGuestId;

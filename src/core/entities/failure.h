@@ -71,6 +71,19 @@ public:
     using Failure::Failure;
 };
 
+// A listing answer with a server error status (500 to 599) that is no listing: the server's error
+// page or error object. It says what the server answered, where the shape of the body would not.
+class ServerErrorFailure : public FormatFailure {
+public:
+    ServerErrorFailure(int statusCode, QString description)
+        : FormatFailure(std::move(description))
+        , m_statusCode(statusCode) {}
+    int statusCode() const noexcept { return m_statusCode; }
+
+private:
+    int m_statusCode;
+};
+
 // The key-value store or the credential storage could not be opened, read or written.
 class StoreFailure : public Failure {
 public:

@@ -12,7 +12,8 @@ class GuestService {
 public:
     explicit GuestService(ServiceContext context);
 
-    // Throws TransportFailure, FormatFailure (body not JSON) or TypeError (wrong shape or kinds).
+    // Throws TransportFailure, FormatFailure (body not JSON), TypeError (wrong shape or kinds) or,
+    // for an answer of status 500 to 599 that is no listing, ServerErrorFailure.
     QCoro::Task<QList<Guest>> searchGuests(QString eventId, QString name);
 
 private:

@@ -60,6 +60,20 @@ void trimAfterLargeBody(qsizetype bodyBytes) {
 #endif
 }
 
+// A server error's page or error object is no listing; its status tells more than its shape.
+[[noreturn]] void rethrowListingFailure(std::exception_ptr failure, int statusCode) {
+    if (statusCode < 500 || statusCode > 599)
+        std::rethrow_exception(failure);
+    const QString status = QStringLiteral("The server answered with status %1: ").arg(statusCode);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FormatFailure &format) {
+        throw ServerErrorFailure(statusCode, status + format.description());
+    } catch (const TypeError &type) {
+        throw ServerErrorFailure(statusCode, status + type.description());
+    }
+}
+
 template <typename Record>
 QCoro::Task<QList<Record>> readListingOnWorker(HttpResponse response,
                                                QList<Record> (*read)(const HttpResponse &)) {
@@ -71,6 +85,7 @@ QCoro::Task<QList<Record>> readListingOnWorker(HttpResponse response,
         QPromise<void> done;
     };
     auto job = std::make_shared<Job>();
+    const int statusCode = response.statusCode;
     job->response = std::move(response);
     const QFuture<void> done = job->done.future();
     QThreadPool::globalInstance()->start([job, read] {
@@ -87,7 +102,7 @@ QCoro::Task<QList<Record>> readListingOnWorker(HttpResponse response,
     });
     co_await done;
     if (job->failure) {
-        std::rethrow_exception(job->failure);
+        rethrowListingFailure(job->failure, statusCode);
     }
     co_return std::move(job->records);
 }

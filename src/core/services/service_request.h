@@ -58,8 +58,9 @@ QList<Event> readEventListing(const HttpResponse &response);
 
 // The same readers on a worker thread, so that the window keeps drawing while a large answer is
 // read. The worker owns the answer and frees it there; the caller gets the records, or the
-// failure the reader threw, back on its own thread once the worker is done. A caller that has
-// gone away meanwhile must check for that after the wait, as after any other.
+// failure the reader threw, back on its own thread once the worker is done (a ServerErrorFailure
+// in its place when the status is 500 to 599). A caller that has gone away meanwhile must check
+// for that after the wait, as after any other.
 QCoro::Task<QList<Guest>> readGuestListingOnWorker(HttpResponse response);
 QCoro::Task<QList<Event>> readEventListingOnWorker(HttpResponse response);
 

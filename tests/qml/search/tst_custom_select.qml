@@ -60,6 +60,44 @@ Item {
             signalName: "changed"
         }
 
+        // Space, Enter, Return, Alt+Down and Alt+Up open the list and choose nothing; with the
+        // list open the arrows move and Return picks, Escape closes without a choice.
+        function test_keyboardOpens_data() {
+            return [
+                { tag: "Space", key: Qt.Key_Space, modifiers: Qt.NoModifier },
+                { tag: "Return", key: Qt.Key_Return, modifiers: Qt.NoModifier },
+                { tag: "Enter", key: Qt.Key_Enter, modifiers: Qt.KeypadModifier },
+                { tag: "Alt+Down", key: Qt.Key_Down, modifiers: Qt.AltModifier },
+                { tag: "Alt+Up", key: Qt.Key_Up, modifiers: Qt.AltModifier }
+            ]
+        }
+
+        function test_keyboardOpens(data) {
+            root.ownerValue = "b"
+            const select = createTemporaryObject(plainSelect, root)
+            changedSpy.clear()
+            changedSpy.target = select
+            const combo = comboIn(select)
+            combo.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key, data.modifiers)
+            tryVerify(() => combo.popup.opened)
+            compare(changedSpy.count, 0)
+            compare(select.currentValue, "b")
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !combo.popup.visible)
+            compare(changedSpy.count, 0)
+
+            keyClick(data.key, data.modifiers)
+            tryVerify(() => combo.popup.opened)
+            keyClick(Qt.Key_Up) // the entry without value
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !combo.popup.visible)
+            compare(changedSpy.count, 1)
+            compare(changedSpy.signalArguments[0][0], "a")
+            compare(combo.displayText, "   Erstes")
+        }
+
         function test_withoutTitleOnlyTheDropDown() {
             const select = createTemporaryObject(plainSelect, root)
             const combo = comboIn(select)

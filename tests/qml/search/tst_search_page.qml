@@ -135,6 +135,8 @@ Item {
             const page = openedPage()
             pressEnterIn(page, "xyz")
             waitForSearches(2)
+            // Its answer shown: the click below meets a screen at rest, in every run alike.
+            tryVerify(() => labelWithText(page, "Keine Gäste gefunden") !== null, 10000)
             const select = named(page, "eventSelect")
             const combo = find(select, o => o instanceof ComboBox)
             compare(combo.displayText, "   Sommerempfang Lindenhof")
@@ -149,6 +151,81 @@ Item {
                     "/apiExtern/events/evt-5b17d3/visitors/search")
             compare(demo.lastRequestBody("/visitors/search").name, "")
             compare(combo.displayText, "   Fachkongress Digitale Verwaltung")
+        }
+
+        // The select is a stop of the keyboard between the tab bar and the search field, and
+        // opens from the keyboard without choosing anything.
+        function test_eventSelectByKeyboard() {
+            const page = openedPage()
+            const combo = find(named(page, "eventSelect"), o => o instanceof ComboBox)
+            const field = named(page, "searchField")
+            mouseClick(field)
+            verify(field.field.activeFocus)
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            verify(combo.activeFocus)
+            verify(combo.visualFocus)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => combo.popup.opened)
+            compare(demo.requestCount("/visitors/search"), 1)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            waitForSearches(2)
+            compare(demo.lastRequestPath("/visitors/search"),
+                    "/apiExtern/events/evt-5b17d3/visitors/search")
+            tryVerify(() => !combo.popup.visible)
+            compare(combo.displayText, "   Fachkongress Digitale Verwaltung")
+            verify(combo.activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(field.field.activeFocus)
+        }
+
+        // A check-in on its way shows on the button that sent it, and pressing again sends
+        // nothing: the first answer decides what is shown.
+        function test_pendingCheckInSendsOnce() {
+            const page = openedPage()
+            tryVerify(() => buttonLabelled(page, "Ömer Yılmaz") !== null, 10000)
+            mouseClick(buttonLabelled(page, "Ömer Yılmaz"))
+            tryVerify(() => buttonLabelled(page, "Alle Einchecken") !== null)
+            const path = "apiExtern/events/visitors/reg-100233/checkInOut"
+            demo.respondNextOnce(path, 200, "{}")
+            demo.holdNextOnce(path)
+            const checkIn = buttonLabelled(page, "Alle Einchecken")
+            const checkOut = buttonLabelled(page, "Alle Auschecken")
+            const wheelOf = button => find(button, o => o.objectName === "busyIndicator")
+            verify(!wheelOf(checkIn).visible)
+            mouseClick(checkIn)
+            tryVerify(() => demo.heldCount() === 1, 10000)
+            verify(wheelOf(checkIn).visible)
+            verify(!wheelOf(checkOut).visible)
+            verify(labelWithText(page, "Wird gesendet …"))
+            // Found by the same name as before.
+            compare(checkIn.Accessible.name, "Alle Einchecken")
+            compare(checkIn.Accessible.description, "Wird gesendet …")
+
+            mouseClick(checkIn)
+            mouseClick(checkOut) // would be refused at once: Ömer is not checked in
+            verify(labelWithText(page, "Fehler!") === null)
+            demo.releaseHeld()
+            tryVerify(() => labelWithText(page, "Erfolg!") !== null, 10000)
+            verify(labelWithText(page, "Fehler!") === null)
+            compare(demo.requestCount("/checkInOut"), 1)
+        }
+
+        function test_failedSearchSaysWhy() {
+            const page = openedPage()
+            demo.respondNextOnce("apiExtern/events/evt-2f9c41/visitors/search", 503,
+                                 "<html>Service Unavailable</html>")
+            pressEnterIn(page, "niemand-mit-diesem-namen")
+            waitForSearches(2)
+            const failed = "Die Suche ist fehlgeschlagen. Der Server meldet einen Fehler (Status 503)."
+            tryVerify(() => labelWithText(page, failed) !== null, 10000)
+            verify(labelWithText(page, "Keine Gäste gefunden") === null)
+
+            // The same search answered: no guest matches.
+            keyClick(Qt.Key_Return)
+            waitForSearches(3)
+            tryVerify(() => labelWithText(page, "Keine Gäste gefunden") !== null, 10000)
+            verify(labelWithText(page, failed) === null)
         }
 
         function test_noEventsOffersReload() {
