@@ -10,9 +10,9 @@ Column {
     id: root
     required property GuestDropdownState dropdownState
 
-    readonly property color green: "#4CAF50"
-    readonly property color red: "#F44336"
-    readonly property color lightGrey: "#BDBDBD"
+    readonly property color green: Colors.checkInGreen
+    readonly property color red: Colors.checkOutRed
+    readonly property color lightGrey: Colors.inactiveGrey
     readonly property bool pending: dropdownState.isPending
 
     spacing: 0

@@ -292,8 +292,16 @@ QCoro::Task<void> AuthCheckState::renew(AuthToken token) {
     }
 
     // The banner follows the token: an answer that cannot be made into a token shows nothing.
-    const AuthToken renewed =
-        AuthToken::fromRefreshResponse(body, QDateTime::currentDateTime(), token.refreshToken);
+    AuthToken renewed;
+    try {
+        renewed =
+            AuthToken::fromRefreshResponse(body, QDateTime::currentDateTime(), token.refreshToken);
+    } catch (const Failure &failure) {
+        // A number too large to be read where the token needs it.
+        qCWarning(lcSession).noquote()
+            << QStringLiteral("Error: Failed to refresh AuthToken: ") + failure.description();
+        co_return;
+    }
     self->showBanner(QStringLiteral("Sicherheits Token war abgelaufen und konnte erfolgreich "
                                     "erneuert werden. Bitte versuchen sie es nochmal"),
                      false);

@@ -2,10 +2,13 @@
 
 #include "entities/failure.h"
 #include "entities/json.h"
+#include "entities/json_reader.h"
+#include "entities/json_text.h"
 #include "fault_texts.h"
 #include "services/detached.h"
 #include "services/logging.h"
 
+#include <cmath>
 #include <limits>
 
 namespace tallivo {
@@ -96,7 +99,10 @@ QString describeErrorMessage(const Json &object) {
     if (it == object.end() || it->is_null() || it->is_structured())
         return GuestDropdownState::noErrorMessageText;
     if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
+        return fromJsonString(it->get_ref<const std::string &>());
+    // A number beyond the range of a double is read as infinite, which dump() writes as null.
+    if (it->is_number_float() && !std::isfinite(it->get<double>()))
+        return GuestDropdownState::noErrorMessageText;
     return QString::fromStdString(it->dump());
 }
 
@@ -403,7 +409,12 @@ GuestDropdownState::Outcome GuestDropdownState::judge(const HttpResponse &respon
             m_authCheck->startCheckTokenValidity();
         return {false, expiredTokenText, {}};
     }
-    const Json body = Json::parse(text.toStdString(), nullptr, false);
+    Json body;
+    try {
+        body = parseJsonText(text.toUtf8());
+    } catch (const Failure &) {
+        return {false, notAnObjectText, {}};
+    }
     if (!body.is_object())
         return {false, notAnObjectText, {}};
     if (response.statusCode != 200)
@@ -418,7 +429,7 @@ GuestDropdownState::Outcome GuestDropdownState::judge(const HttpResponse &respon
     const auto path = labelAsset->find("defaultImagePath");
     if (path == labelAsset->end() || !path->is_string())
         return {true, QString(), unprintable};
-    return {true, QString::fromStdString(path->get<std::string>()), {}};
+    return {true, fromJsonString(path->get_ref<const std::string &>()), {}};
 }
 
 void GuestDropdownState::requestFinished(const QString &guestId) {

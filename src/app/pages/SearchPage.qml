@@ -11,10 +11,10 @@ Item {
     required property AuthCheckState authCheck
     required property SnackbarManagerState snackbarManager
 
-    readonly property color green: "#4CAF50"
-    readonly property color red: "#F44336"
-    readonly property color blue: "#2196F3"
-    readonly property color grey: "#9E9E9E"
+    readonly property color green: Colors.checkInGreen
+    readonly property color red: Colors.checkOutRed
+    readonly property color blue: Colors.printBlue
+    readonly property color grey: Colors.neutralGrey
     readonly property bool showsOutcome: searchState.showsError || searchState.showsSuccess
     // False keeps the view unbuilt (the state works all the same): the menu sets it until the tab
     // is first opened. It does not go back to false.
@@ -184,7 +184,7 @@ Item {
                                 width: parent.width
                                 horizontalAlignment: Text.AlignHCenter
                                 wrapMode: Text.Wrap
-                                color: "#C62828"
+                                color: Colors.alertText
                                 text: searchState.searchFailure
                             }
                         }

@@ -1,6 +1,8 @@
 #include "check_in_page_state.h"
 
 #include "entities/failure.h"
+#include "entities/json_reader.h"
+#include "entities/json_text.h"
 #include "entities/scanner_settings.h"
 #include "fault_texts.h"
 #include "guest_dropdown_state.h"
@@ -137,16 +139,7 @@ FaultText describeFault(std::exception_ptr fault, Request request) {
 // With keepOnly, the object keeps that member alone: the others are read (the whole body must be
 // JSON) but never built.
 Json decodeObject(const QString &text, const char *keepOnly = nullptr) {
-    const QByteArray utf8 = text.toUtf8();
-    Json::parser_callback_t filter;
-    if (keepOnly) {
-        filter = [keepOnly](int depth, Json::parse_event_t event, Json &parsed) {
-            return depth != 1 || event != Json::parse_event_t::key || parsed == keepOnly;
-        };
-    }
-    Json value = Json::parse(utf8.begin(), utf8.end(), filter, false);
-    if (value.is_discarded())
-        throw FormatFailure(QStringLiteral("The body is not JSON"));
+    Json value = parseJsonText(text.toUtf8(), keepOnly);
     if (!value.is_object())
         throw FormatFailure(QStringLiteral("The body is not a JSON object"));
     return value;
@@ -162,7 +155,7 @@ QString labelPathOf(const Json &object) {
     const auto path = asset->find("defaultImagePath");
     if (path == asset->end() || !path->is_string())
         throw BadLabelAsset(QStringLiteral("labelAsset.defaultImagePath is not a text"));
-    return QString::fromStdString(path->get<std::string>());
+    return fromJsonString(path->get_ref<const std::string &>());
 }
 
 QString fullNameOf(const std::optional<QString> &first, const std::optional<QString> &last) {
