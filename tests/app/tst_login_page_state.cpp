@@ -134,6 +134,22 @@ private slots:
         f.reset();
     }
 
+    // The build's placeholder address: the login screen says that no server is set up for this
+    // machine and where the site file goes, instead of letting a sign-in fail.
+    void placeholderServerIsNamed() {
+        login->startLoadDomain();
+        QTRY_VERIFY(!login->currentDomain().isEmpty());
+        QCOMPARE(login->serverNotice(), QString());
+
+        f->config.prodBaseUrl = QStringLiteral("https://app.tallivo.invalid/");
+        f->config.testBaseUrl = QStringLiteral("https://test.tallivo.invalid/");
+        login->startLoadDomain();
+        QTRY_VERIFY(AppConfig::isPlaceholderUrl(login->currentDomain()));
+        QVERIFY(login->serverNotice().startsWith(
+            QStringLiteral("Für diesen Rechner ist kein Server eingerichtet.")));
+        QVERIFY(login->serverNotice().contains(AppConfig::siteFilePath()));
+    }
+
     // Every answer, and every way of getting none, ends the press with one outcome the door can
     // see, and "Passwort ungültig." only where the token endpoint refused the credentials.
     void outcomeOfAPress_data() {

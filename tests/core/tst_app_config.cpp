@@ -1,5 +1,6 @@
 #include "services/app_config.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -68,6 +69,9 @@ private slots:
     void lookupOrder_data();
     void lookupOrder();
     void valueLeftByTheFileIsNotBlamedOnIt();
+    void siteFolderInTheHomeComesLast();
+    void placeholderServer_data();
+    void placeholderServer();
 
 private:
     QTemporaryDir m_dir;
@@ -144,6 +148,13 @@ void TestAppConfig::acceptedFile_data() {
         << QStringLiteral("https://t.example.org/");
     QTest::newRow("byte order mark")
         << QByteArray("\xef\xbb\xbftestBaseUrl=https://t.example.org/\n")
+        << QStringLiteral("https://t.example.org/");
+    // As an editor on Windows saves the file, or the demo server writes it.
+    QTest::newRow("byte order mark before the section")
+        << QByteArray("\xef\xbb\xbf[General]\ntestBaseUrl=https://t.example.org/\n")
+        << QStringLiteral("https://t.example.org/");
+    QTest::newRow("byte order mark before a comment")
+        << QByteArray("\xef\xbb\xbf; the venue's servers\ntestBaseUrl=https://t.example.org/\n")
         << QStringLiteral("https://t.example.org/");
     QTest::newRow("dots inside segments")
         << QByteArray("testBaseUrl=https://t.example.org/.well/v1./..x/\n")
@@ -429,6 +440,56 @@ void TestAppConfig::lookupOrder() {
     const AppConfig config = AppConfig::load();
     QCOMPARE(config.testBaseUrl, testBaseUrl);
     QCOMPARE(config.prodBaseUrl, prodBaseUrl);
+}
+
+// XDG_CONFIG_DIRS may name a folder inside the user's home: it is read only after the system's
+// folders, and a link that leads nowhere is the venue's file all the same (refused, not skipped).
+void TestAppConfig::siteFolderInTheHomeComesLast() {
+    QTemporaryDir home;
+    QTemporaryDir system;
+    QVERIFY(home.isValid() && system.isValid());
+    const QString relative = AppConfig::siteFileName();
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("xdg/") + AppConfig::appId()));
+    QVERIFY(QDir(system.path()).mkpath(AppConfig::appId()));
+    writeFile(home, QStringLiteral("xdg/") + relative, "testBaseUrl=https://home.example.org/\n");
+    const QByteArray saved[] = {qgetenv("HOME"), qgetenv("XDG_CONFIG_DIRS")};
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", saved[0]);
+        qputenv("XDG_CONFIG_DIRS", saved[1]);
+    });
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv(
+        "XDG_CONFIG_DIRS",
+        (home.filePath(QStringLiteral("xdg")) + QLatin1Char(':') + system.path()).toLocal8Bit());
+    QCOMPARE(AppConfig::load().testBaseUrl, QStringLiteral("https://home.example.org/"));
+    QCOMPARE(AppConfig::siteFilePath(), system.filePath(relative));
+
+    writeFile(system, relative, "testBaseUrl=https://venue.example.org/\n");
+    QCOMPARE(AppConfig::load().testBaseUrl, QStringLiteral("https://venue.example.org/"));
+
+    QVERIFY(QFile::remove(system.filePath(relative)));
+    QVERIFY(QFile::link(system.filePath(QStringLiteral("gone.ini")), system.filePath(relative)));
+    const QString message = messageOf([] { AppConfig::load(); });
+    QVERIFY2(message.startsWith(
+                 QStringLiteral("site configuration in \"%1\": ").arg(system.filePath(relative))),
+             qPrintable(message));
+}
+
+void TestAppConfig::placeholderServer_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("placeholder");
+    QTest::newRow("build default") << AppConfig::buildDefaults().prodBaseUrl << true;
+    QTest::newRow("upper case") << QStringLiteral("https://APP.TALLIVO.INVALID/") << true;
+    QTest::newRow("real host") << QStringLiteral("https://app.example.org/") << false;
+    QTest::newRow("invalid inside a name")
+        << QStringLiteral("https://invalid.example.org/") << false;
+    QTest::newRow("localhost") << QStringLiteral("https://localhost:8443/") << false;
+}
+
+void TestAppConfig::placeholderServer() {
+    QFETCH(QString, url);
+    QFETCH(bool, placeholder);
+    QCOMPARE(AppConfig::isPlaceholderUrl(url), placeholder);
 }
 
 // A bad build default is the build's fault: the file that did not touch the key is not named.

@@ -119,6 +119,16 @@ Item {
                     }
                 }
 
+                // The build's placeholder address: nothing can be signed in to here.
+                Label {
+                    objectName: "serverNotice"
+                    width: form.width
+                    visible: text.length > 0
+                    text: loginState.serverNotice
+                    wrapMode: Text.Wrap
+                    color: Colors.alertText
+                }
+
                 CustomButton {
                     id: loginButton
                     width: form.width

@@ -3,6 +3,7 @@
 #include "entities/failure.h"
 #include "fault_texts.h"
 #include "json_body.h"
+#include "services/app_config.h"
 #include "services/detached.h"
 #include "services/domain_service.h"
 #include "services/logging.h"
@@ -225,6 +226,15 @@ QCoro::Task<void> LoginPageState::chooseDomain(QString name) {
         co_return;
     m_currentDomain = domain;
     emit currentDomainChanged();
+}
+
+QString LoginPageState::serverNotice() const {
+    if (m_currentDomain.isEmpty() || !AppConfig::isPlaceholderUrl(m_currentDomain))
+        return {};
+    return QStringLiteral("Für diesen Rechner ist kein Server eingerichtet. Die Serveradressen "
+                          "gehören in die Datei %1 (siehe /usr/share/doc/tallivo-scanner/"
+                          "example.ini).")
+        .arg(AppConfig::siteFilePath());
 }
 
 void LoginPageState::startLoadDomain() {

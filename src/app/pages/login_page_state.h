@@ -34,6 +34,9 @@ class LoginPageState : public QObject {
     Q_PROPERTY(QString currentDomain READ currentDomain NOTIFY currentDomainChanged)
     // One entry per environment, in sheet order: { name, highlighted }.
     Q_PROPERTY(QVariantList domainButtons READ domainButtons NOTIFY currentDomainChanged)
+    // Empty, or what to do when the chosen environment's address is the build's placeholder: no
+    // sign-in can work on this machine before a site file names the servers.
+    Q_PROPERTY(QString serverNotice READ serverNotice NOTIFY currentDomainChanged)
     // A login is on its way: the main button shows it, and another press sends nothing.
     Q_PROPERTY(bool loginPending READ loginPending NOTIFY loginPendingChanged)
     // The line under the main button once a login has waited serverSlowAfterMs; empty before.
@@ -69,6 +72,7 @@ public:
     bool showsTfaCodeField() const { return m_showsTfaCodeField; }
     QString loginButtonText() const { return m_loginButtonText; }
     QString currentDomain() const { return m_currentDomain; }
+    QString serverNotice() const;
     QVariantList domainButtons() const;
     bool loginPending() const { return m_loginPending; }
     QString pendingNotice() const { return m_pendingNotice; }

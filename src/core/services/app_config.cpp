@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QSslCertificate>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <functional>
@@ -158,8 +159,9 @@ void refuseUnknownKeys(const QString &path, const QStringList &keys) {
 }
 
 // QSettings ends an unquoted value at ";" without a word, which would cut a secret short unseen.
-void refuseInlineComments(const QString &path) {
-    QFile file(path);
+// readFrom holds the text of the file at path (without its byte order mark).
+void refuseInlineComments(const QString &readFrom, const QString &path) {
+    QFile file(readFrom);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         return; // QSettings reports the file itself
     }
@@ -217,24 +219,54 @@ QString AppConfig::siteFileName() {
     return appId() + QStringLiteral("/tallivo-scanner.ini");
 }
 
-QString AppConfig::findSiteFile() {
-    // The first of the generic config folders is the user's own. The site file is the venue's
-    // setting for every account on the machine; a copy left in one user's home must not quietly
-    // outrank it (TALLIVO_SCANNER_CONFIG is the way to try other values).
+namespace {
+
+// The system's generic config folders, the venue's first. The first of them is the user's own. The
+// site file is the venue's setting for every account on the machine; a copy left in one user's
+// home (also through a folder of XDG_CONFIG_DIRS inside it) must not quietly outrank it
+// (TALLIVO_SCANNER_CONFIG is the way to try other values).
+QStringList siteFolders() {
     const QString userDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString home = QDir::homePath();
+    QStringList venue;
+    QStringList inHome;
     for (const QString &dir :
          QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
         if (dir == userDir) {
             continue;
         }
+        const QString clean = QDir::cleanPath(dir);
+        const bool insideHome = home != QLatin1String("/") &&
+                                (clean == home || clean.startsWith(home + QLatin1Char('/')));
+        (insideHome ? inHome : venue).append(dir);
+    }
+    return venue + inHome;
+}
+
+} // namespace
+
+QString AppConfig::findSiteFile() {
+    for (const QString &dir : siteFolders()) {
         const QString path = dir + QLatin1Char('/') + siteFileName();
-        // A file that exists but cannot be read is still the venue's choice: loadFile says so
-        // rather than starting with the build defaults.
-        if (QFileInfo::exists(path)) {
+        // A file that exists but cannot be read (or a link to nothing) is still the venue's
+        // choice: loadFile says so rather than starting with the build defaults.
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink()) {
             return path;
         }
     }
     return {};
+}
+
+QString AppConfig::siteFilePath() {
+    const QStringList folders = siteFolders();
+    const QString dir = folders.isEmpty() ? QStringLiteral("/etc/xdg") : folders.first();
+    return dir + QLatin1Char('/') + siteFileName();
+}
+
+bool AppConfig::isPlaceholderUrl(const QString &baseUrl) {
+    const QString host = QUrl(baseUrl).host().toLower();
+    return host == QLatin1String("invalid") || host.endsWith(QLatin1String(".invalid"));
 }
 
 AppConfig AppConfig::load() {
@@ -256,7 +288,23 @@ AppConfig AppConfig::loadFile(const QString &path, AppConfig defaults, const QSt
     if (!info.isFile() || !info.isReadable()) {
         fail(origin, path, QStringLiteral("cannot read the file"));
     }
-    QSettings ini(path, QSettings::IniFormat);
+    // A byte order mark at the start (editors on Windows, the demo server's own file) is no part of
+    // the first line, which QSettings would otherwise read as neither a key, a section nor a
+    // comment; the text without it is read from a copy.
+    QTemporaryFile withoutMark;
+    QString readFrom = path;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.peek(3) == QByteArrayLiteral("\xEF\xBB\xBF")) {
+            file.skip(3);
+            if (!withoutMark.open() || withoutMark.write(file.readAll()) < 0 ||
+                !withoutMark.flush()) {
+                fail(origin, path, QStringLiteral("cannot read the file"));
+            }
+            readFrom = withoutMark.fileName();
+        }
+    }
+    QSettings ini(readFrom, QSettings::IniFormat);
     // QSettings parses the lines of a section only when its keys are first asked for, and only then
     // reports lines that are no key=value pair: the status is read after that.
     const QStringList keys = ini.allKeys();
@@ -268,7 +316,7 @@ AppConfig AppConfig::loadFile(const QString &path, AppConfig defaults, const QSt
     }
     refuseUnknownKeys(path, keys);
 
-    refuseInlineComments(path);
+    refuseInlineComments(readFrom, path);
 
     AppConfig config = std::move(defaults);
     const auto override = [&ini, &path](const char *key, QString &field) {

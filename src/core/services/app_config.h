@@ -33,9 +33,14 @@ struct AppConfig {
     static QString appId();
     // The site file's name relative to an XDG config folder: "<appId>/tallivo-scanner.ini".
     static QString siteFileName();
-    // The site file in the first folder of XDG_CONFIG_DIRS (default /etc/xdg) that holds one;
-    // empty when none does.
+    // The site file in the first folder of XDG_CONFIG_DIRS (default /etc/xdg) that holds one,
+    // folders inside the user's home after the others; empty when none does.
     static QString findSiteFile();
+    // Where a venue puts the site file: in the first system folder of XDG_CONFIG_DIRS.
+    static QString siteFilePath();
+    // A base URL that names no real server: the build defaults' placeholders (a host under
+    // ".invalid", a name reserved never to resolve).
+    static bool isPlaceholderUrl(const QString &baseUrl);
     // The build defaults overridden by the file named in TALLIVO_SCANNER_CONFIG if that is set,
     // else by the site file if there is one. Throws ConfigError naming the key and the file for a
     // bad value or an unreadable file.
