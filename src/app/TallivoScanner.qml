@@ -33,10 +33,30 @@ Item {
             gate.menuPage = root.pendingMenuPage
     }
 
+    // Lasting, unlike a banner: as long as the keychain cannot be used, the sign-in is not kept.
+    Label {
+        id: memoryOnlyNotice
+        objectName: "memoryOnlyNotice"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        visible: root.context && root.context.credentialsInMemoryOnly
+        height: visible ? implicitHeight : 0
+        padding: 8
+        wrapMode: Text.Wrap
+        color: Colors.textOn(Colors.alertRed)
+        background: Rectangle { color: Colors.alertRed }
+        text: "Der Schlüsselbund des Systems ist nicht erreichbar: Die Anmeldung gilt nur, "
+              + "solange die App läuft, und wird beim Schließen nicht gespeichert."
+    }
+
     StackView {
         id: navigator
         objectName: "navigator"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: memoryOnlyNotice.bottom
+        anchors.bottom: parent.bottom
         initialItem: host
     }
 

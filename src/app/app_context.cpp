@@ -1,5 +1,7 @@
 #include "app_context.h"
 
+#include "platform/fallback_credential_store.h"
+
 namespace tallivo {
 
 AppContext::AppContext(ServiceContext services, PrintService *printService, UrlOpener *urlOpener,
@@ -8,5 +10,16 @@ AppContext::AppContext(ServiceContext services, PrintService *printService, UrlO
     , m_services(services)
     , m_printService(printService)
     , m_urlOpener(urlOpener) {}
+
+void AppContext::watchCredentials(FallbackCredentialStore *credentials) {
+    m_credentials = credentials;
+    connect(credentials, &FallbackCredentialStore::keychainUnavailableChanged, this,
+            &AppContext::credentialsInMemoryOnlyChanged);
+    emit credentialsInMemoryOnlyChanged();
+}
+
+bool AppContext::credentialsInMemoryOnly() const {
+    return m_credentials && m_credentials->keychainUnavailable();
+}
 
 } // namespace tallivo

@@ -7,6 +7,7 @@
 
 namespace tallivo {
 
+class FallbackCredentialStore;
 class PrintService;
 class UrlOpener;
 
@@ -16,6 +17,9 @@ class AppContext : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by main() or a test")
+    // The session lives in memory only: the keychain cannot be used.
+    Q_PROPERTY(bool credentialsInMemoryOnly READ credentialsInMemoryOnly NOTIFY
+                   credentialsInMemoryOnlyChanged)
 public:
     AppContext(ServiceContext services, PrintService *printService, UrlOpener *urlOpener,
                QObject *parent = nullptr);
@@ -25,10 +29,18 @@ public:
     PrintService *printService() const { return m_printService; }
     UrlOpener *urlOpener() const { return m_urlOpener; }
 
+    // The credential storage whose keychain may be missing; main() hands it in.
+    void watchCredentials(FallbackCredentialStore *credentials);
+    bool credentialsInMemoryOnly() const;
+
+signals:
+    void credentialsInMemoryOnlyChanged();
+
 private:
     ServiceContext m_services;
     PrintService *m_printService;
     UrlOpener *m_urlOpener;
+    FallbackCredentialStore *m_credentials = nullptr;
 };
 
 } // namespace tallivo

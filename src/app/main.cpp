@@ -3,6 +3,7 @@
 #include "platform/deferred_credential_store.h"
 #include "platform/desktop_screen_orientation.h"
 #include "platform/desktop_url_opener.h"
+#include "platform/fallback_credential_store.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/plugin_print_service.h"
 #include "resources.h"
@@ -209,14 +210,17 @@ int main(int argc, char *argv[]) {
     if (!config.extraCaCertificates.isEmpty())
         extraCa = [config] { return config.caCertificates(); };
     tallivo::HttpClient http(std::move(extraCa));
-    const auto credentials = std::make_shared<tallivo::DeferredCredentialStore>(
+    // Without a usable keychain the session is held in memory for this run (and said so).
+    const auto keychain = std::make_shared<tallivo::FallbackCredentialStore>(
         std::make_shared<tallivo::KeychainCredentialStore>(QStringLiteral("tallivo-scanner")));
+    const auto credentials = std::make_shared<tallivo::DeferredCredentialStore>(keychain);
     tallivo::LocalStore store(openSettingsFile(), credentials);
     tallivo::PluginPrintService printService;
     tallivo::DesktopUrlOpener urlOpener;
     tallivo::DesktopScreenOrientation orientation;
     tallivo::AppContext context(tallivo::ServiceContext{&config, &store, &http}, &printService,
                                 &urlOpener);
+    context.watchCredentials(keychain.get());
 
     if (qEnvironmentVariableIsSet("TALLIVO_SCANNER_EXIT_AFTER_FIRST_FRAME"))
         exitAfterFirstFrame(*engine);

@@ -6,3 +6,7 @@ tallivo_add_test(tst_keychain
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_keychain.cpp
     LIBS tallivo-core
     KEYRING)
+# The session held in memory where the keychain cannot be used.
+tallivo_add_test(tst_fallback_credential_store
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fallback_credential_store.cpp
+    LIBS tallivo-core)
