@@ -108,13 +108,14 @@ class Context:
         self.server.stop()
         self.server = DemoServer(self.args.server, self.tmp, options)
 
-    def start(self, size=(480, 900), fit_window=True):
+    def start(self, size=(480, 900), fit_window=True, config=None):
         home = os.path.join(self.tmp, "home")
         for sub in ("data", "config"):
             os.makedirs(os.path.join(home, sub), exist_ok=True)
         env = {"HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"),
                "XDG_CONFIG_HOME": os.path.join(home, "config"),
-               "TALLIVO_SCANNER_CONFIG": self.server.config, "TZ": "UTC", "LANG": "C.UTF-8"}
+               "TALLIVO_SCANNER_CONFIG": config or self.server.config, "TZ": "UTC",
+               "LANG": "C.UTF-8"}
         self.app = App.start([self.args.app], env=env, size=size, fit_window=fit_window,
                              timeout=60, setup=["echo -n tallivo-ui | gnome-keyring-daemon "
                                                 "--unlock --components=secrets >/dev/null"])
@@ -503,6 +504,19 @@ def test_wedge_queue_on_a_slow_server(ctx):
                    "one check-in on the wire per ticket")
 
 
+def test_placeholder_server_is_named(ctx):
+    """A machine whose configuration names only the build's placeholder servers: the login screen
+    says that no server is set up here and where the file goes, before anyone tries to sign in."""
+    config = os.path.join(ctx.tmp, "placeholder.ini")
+    with open(config, "w") as fh:
+        fh.write("prodBaseUrl=https://app.tallivo.invalid/\n"
+                 "testBaseUrl=https://test.tallivo.invalid/\n")
+    app = ctx.start(config=config)
+    app.find(role="label", text=re.compile("^Für diesen Rechner ist kein Server eingerichtet"),
+             timeout=20)
+    ctx.shot("placeholder-server")
+
+
 SEED = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "tools",
                     "demo-server", "seed.json")
 
@@ -612,7 +626,8 @@ def test_sign_in_without_server(ctx):
 
 TESTS = [test_resize_sweep, test_keyboard_door, test_search_by_keyboard, test_event_select_by_mouse,
          test_event_select_by_keyboard, test_scan_without_click, test_badges,
-         test_camera_without_camera, test_wedge_queue_on_a_slow_server, test_sign_in_without_server]
+         test_camera_without_camera, test_wedge_queue_on_a_slow_server, test_sign_in_without_server,
+         test_placeholder_server_is_named]
 
 
 # -------------------------------------------------------------------------------- runner ----
