@@ -377,8 +377,11 @@ QCoro::Task<void> GuestDropdownState::checkInOutCurrentLists(Action action) {
     requestFinished(guestId);
     if (m_actions && !m_actions->isCurrent(actionNumber)) {
         // The host shows a newer search or outcome: tell this guest's outcome without taking it.
-        const QString message = lateOutcomeText(getGuestNameOrEmail(m_guest), checksIn, checksOut,
-                                                outcome.succeeded ? QString() : outcome.text);
+        QString message = lateOutcomeText(getGuestNameOrEmail(m_guest), checksIn, checksOut,
+                                          outcome.succeeded ? QString() : outcome.text);
+        // Also then the door hears that the badge cannot be printed.
+        if (!outcome.notice.isEmpty())
+            message += QLatin1Char(' ') + outcome.notice;
         qCInfo(lcSearch).noquote() << "Outcome after the view moved on:" << message;
         if (m_snackbarManager)
             m_snackbarManager->showSnackBar(message, !outcome.succeeded);
