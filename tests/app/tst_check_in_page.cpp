@@ -1,5 +1,7 @@
 #include "checkin_fixture.h"
 #include "entities/json.h"
+#include "fault_texts.h"
+#include "guest_rows.h"
 #include "services/domain_service.h"
 #include "services/scan_feedback_settings_service.h"
 #include "support/feedback_recorder.h"
@@ -212,7 +214,7 @@ void TestCheckInPage::lookupFailures_data() {
         << prefix + "Die Antwort des Servers enthält unerwartete Daten.";
     // -1: at least one; the network stack may resend a GET on a closed connection by itself.
     QTest::newRow("connection dropped")
-        << "checkin/T1" << 0 << QByteArray() << -1 << prefix + CheckInPageState::answerLostText;
+        << "checkin/T1" << 0 << QByteArray() << -1 << prefix + faultText::answerLost;
 }
 
 void TestCheckInPage::lookupFailures() {
@@ -478,7 +480,7 @@ void TestCheckInPage::checkInOutOutcomes_data() {
                                 << ""
                                 << "";
     // The server answered 200: the guests are in, only their badge is missing.
-    const QString noBadge = CheckInPageState::badgeUnavailableText;
+    const QString noBadge = faultText::scan::badgeUnavailable;
     QTest::newRow("badge path not a text")
         << 200 << QByteArray(R"({"labelAsset":{"defaultImagePath":7}})") << ""
         << "" << noBadge;
@@ -688,7 +690,7 @@ void TestCheckInPage::escortNumbers() {
     QFETCH(QVariant, shown);
     const GuestInfo info = GuestInfo::fromJson(
         Json::parse(QByteArray(R"({"escortPersons":[)" + escort + "]}").toStdString()));
-    const QList<GuestListElement> rows = CheckInPageState::getGuestList(info);
+    const QList<GuestListElement> rows = guestRows::of(info);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[1].escortNumber.has_value(), shown.isValid());
     if (shown.isValid())
@@ -869,7 +871,7 @@ void TestCheckInPage::pendingCheckInOutSendsOnce() {
     fixture.server.delayNextOnce("apiExtern/events/visitors/H4WN8R2T/checkInOut", 1000);
     page->onCheckInAllPressed();
     QVERIFY(page->isSending());
-    QTRY_COMPARE(page->waitingText(), CheckInPageState::waitingForServerText);
+    QTRY_COMPARE(page->waitingText(), faultText::scan::waitingForServer);
     // Pressed again, any of the four: nothing more goes out.
     page->onCheckInAllPressed();
     page->onCheckOutAllPressed();
@@ -889,7 +891,7 @@ void TestCheckInPage::slowLookupSaysTheServerIsSlow() {
     page->setSlowAnswerDelay(20);
     fixture.server.delayNextOnce("apiExtern/events/visitors/Q7XK2M9P/checkin", 1000);
     QCoro::Task<void> scan = page->onScanSubmitted(QStringLiteral("checkin/Q7XK2M9P"));
-    QTRY_COMPARE(page->waitingText(), CheckInPageState::waitingForServerText);
+    QTRY_COMPARE(page->waitingText(), faultText::scan::waitingForServer);
     QVERIFY(page->isProcessing());
     awaitTask(std::move(scan));
     QVERIFY(page->showsGuestInfo());
@@ -1194,7 +1196,7 @@ void TestCheckInPage::typedDoubleScanChecksInOnce() {
     QCOMPARE(fixture.requestsTo("/B9CZ4L7D/checkin").size(), 1);
     QCOMPARE(sentLists(fixture), QStringLiteral("in=M out="));
     QCOMPARE(banners.size(), 1);
-    QCOMPARE(banners.first().at(0).toString(), CheckInPageState::justProcessedText);
+    QCOMPARE(banners.first().at(0).toString(), RepeatGuard::justProcessedText);
     QCOMPARE(banners.first().at(1).toBool(), false);
     // Ready for the next ticket.
     QCOMPARE(page->scanText(), QString());
@@ -1261,7 +1263,7 @@ void TestCheckInPage::repeatGuard() {
         return;
     }
     QCOMPARE(banners.size(), 1);
-    QCOMPARE(banners.first().at(0).toString(), CheckInPageState::justProcessedText);
+    QCOMPARE(banners.first().at(0).toString(), RepeatGuard::justProcessedText);
     QCOMPARE(banners.first().at(1).toBool(), false);
     // The first outcome stays on screen; the field is empty for the next ticket.
     QVERIFY(page->showsSuccess());
@@ -1284,7 +1286,7 @@ void TestCheckInPage::repeatWhileCheckInIsOnItsWay() {
     awaitTask(page->onScanSubmitted(QStringLiteral("checkin/B9CZ4L7D")));
     QCOMPARE(fixture.requestsTo("/B9CZ4L7D/checkin").size(), 1);
     QCOMPARE(banners.size(), 1);
-    QCOMPARE(banners.first().at(0).toString(), CheckInPageState::beingProcessedText);
+    QCOMPARE(banners.first().at(0).toString(), RepeatGuard::beingProcessedText);
     // The held scan took nothing from the first: its outcome is shown, not told in a banner.
     QTRY_VERIFY(page->showsSuccess());
     QCOMPARE(banners.size(), 1);
@@ -1303,7 +1305,7 @@ void TestCheckInPage::repeatWhileLookupIsOnItsWay() {
     QCoro::Task<void> first = page->onScanSubmitted(QStringLiteral("checkin/B9CZ4L7D"));
     awaitTask(page->onScanSubmitted(QStringLiteral("checkin/B9CZ4L7D")));
     QCOMPARE(banners.size(), 1);
-    QCOMPARE(banners.first().at(0).toString(), CheckInPageState::beingProcessedText);
+    QCOMPARE(banners.first().at(0).toString(), RepeatGuard::beingProcessedText);
     awaitTask(std::move(first));
     // The first read keeps the view.
     QTRY_VERIFY(page->showsSuccess());
@@ -1331,7 +1333,7 @@ void TestCheckInPage::guardStartsWithTheCheckInNotTheLookup() {
     awaitTask(page->onScanSubmitted(QStringLiteral("checkin/T1")));
     QCOMPARE(fixture.requestsTo("/T1/checkin").size(), 2);
     QCOMPARE(banners.size(), 1);
-    QCOMPARE(banners.first().at(0).toString(), CheckInPageState::justProcessedText);
+    QCOMPARE(banners.first().at(0).toString(), RepeatGuard::justProcessedText);
 }
 
 void TestCheckInPage::resultFeedback_data() {

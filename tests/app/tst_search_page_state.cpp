@@ -1,8 +1,10 @@
 #include "search_fixture.h"
 
 #include "entities/json.h"
+#include "fault_texts.h"
 #include "guest_dropdown_state.h"
 #include "guest_results_model.h"
+#include "guest_rows.h"
 #include "search_page_state.h"
 #include "services/scan_feedback_settings_service.h"
 #include "support/feedback_recorder.h"
@@ -240,7 +242,7 @@ private slots:
         QCOMPARE(SearchFixture::json(searches[1].body).toMap().value("name"),
                  QVariant("stadtwerke"));
         QCOMPARE(state->guests()->count(), 1);
-        QCOMPARE(GuestDropdownState::getGuestNameOrEmail(state->guests()->guests().first()),
+        QCOMPARE(guestRows::nameOrEmail(state->guests()->guests().first()),
                  QStringLiteral("Jürgen Müller"));
     }
 
@@ -372,9 +374,9 @@ private slots:
         QFETCH(QList<qint64>, rowCheckins);
 
         const Guest record = Guest::fromJson(Json::parse(guest.toStdString()));
-        QCOMPARE(GuestDropdownState::getGuestNameOrEmail(record), label);
-        QCOMPARE(GuestDropdownState::isGuestCheckedIn(record), mainCheckedIn);
-        const QList<GuestListElement> rows = GuestDropdownState::getGuestListItems(record);
+        QCOMPARE(guestRows::nameOrEmail(record), label);
+        QCOMPARE(guestRows::isCheckedIn(record), mainCheckedIn);
+        const QList<GuestListElement> rows = guestRows::of(record);
         QStringList names;
         QList<qint64> checkins;
         for (const GuestListElement &row : rows) {
@@ -390,8 +392,7 @@ private slots:
     }
 
     void escortRowsAreNumberedByNumberAndSentByPosition() {
-        const QList<GuestListElement> rows =
-            GuestDropdownState::getGuestListItems(guestFrom(annaJson));
+        const QList<GuestListElement> rows = guestRows::of(guestFrom(annaJson));
         QCOMPARE(rows.size(), 3);
         QVERIFY(rows[1].isEscort && rows[2].isEscort);
         QCOMPARE(rows[1].escortNumber, std::optional<qint64>(6));
@@ -491,20 +492,19 @@ private slots:
             << 403 << QByteArray(R"({"errorType":"X"})") << false
             << "Error: CheckInOut was unsuccessfull - Message: Unbekannter Fehler";
         QTest::newRow("body that is no JSON") << 502 << QByteArray("<html>Bad Gateway</html>")
-                                              << false << GuestDropdownState::notAnObjectText;
+                                              << false << faultText::row::notAnObject;
         QTest::newRow("body that is a JSON array")
-            << 200 << QByteArray("[]") << false << GuestDropdownState::notAnObjectText;
-        QTest::newRow("no answer")
-            << 0 << QByteArray() << false << GuestDropdownState::noAnswerText;
+            << 200 << QByteArray("[]") << false << faultText::row::notAnObject;
+        QTest::newRow("no answer") << 0 << QByteArray() << false << faultText::row::noAnswer;
         // Sent, but the answer is lost: the server may have applied it.
         QTest::newRow("connection dropped")
-            << -1 << QByteArray() << false << GuestDropdownState::answerLostText;
+            << -1 << QByteArray() << false << faultText::row::answerLost;
         QTest::newRow("applied, then connection closed")
-            << -3 << QByteArray() << false << GuestDropdownState::answerLostText;
+            << -3 << QByteArray() << false << faultText::row::answerLost;
         QTest::newRow("answer cut short")
-            << -4 << QByteArray() << false << GuestDropdownState::answerLostText;
+            << -4 << QByteArray() << false << faultText::row::answerLost;
         QTest::newRow("untrusted certificate")
-            << -2 << QByteArray() << false << GuestDropdownState::untrustedCertificateText;
+            << -2 << QByteArray() << false << faultText::untrustedCertificate;
         QTest::newRow("400 with a number as errorMessage")
             << 400 << QByteArray(R"({"errorMessage":42})") << false
             << "Error: CheckInOut was unsuccessfull - Message: 42";
@@ -711,7 +711,7 @@ private slots:
         row->onSelectPressed();
         row->onCheckInAllPressed();
         QTRY_VERIFY_WITH_TIMEOUT(state->showsError(), 10000);
-        QCOMPARE(state->errorMessage(), GuestDropdownState::unsendableIdText);
+        QCOMPARE(state->errorMessage(), faultText::row::unsendableId);
         QVERIFY(f.requestsTo("/checkInOut").isEmpty());
         QCOMPARE(f.server.requests().size(), 1); // the search only
     }
@@ -746,14 +746,14 @@ private slots:
         awaitTask(state->loadGuests());
         QStringList shown;
         for (const Guest &guest : state->guests()->guests())
-            shown.append(GuestDropdownState::getGuestNameOrEmail(guest));
+            shown.append(guestRows::nameOrEmail(guest));
         QVERIFY(shown.contains(QStringLiteral("Zoë Weiß")));
 
         awaitTask(std::move(first));
         QCOMPARE(f.requestsTo("/visitors/search").size(), 3);
         QStringList after;
         for (const Guest &guest : state->guests()->guests())
-            after.append(GuestDropdownState::getGuestNameOrEmail(guest));
+            after.append(guestRows::nameOrEmail(guest));
         QCOMPARE(after, shown);
     }
 
@@ -821,7 +821,7 @@ private slots:
             << true;
         QTest::newRow("error page, then another row's check-in")
             << "row" << 502 << QByteArray("<html>Bad Gateway</html>")
-            << "Fehler bei Anna Beispiel: " + GuestDropdownState::notAnObjectText << true;
+            << "Fehler bei Anna Beispiel: " + faultText::row::notAnObject << true;
     }
 
     void lateRowOutcomeIsABanner() {

@@ -1,11 +1,10 @@
 #include "auth_check_state.h"
 
 #include "entities/failure.h"
-#include "json_body.h"
 #include "services/auth_service.h"
 #include "services/auth_token_service.h"
 #include "services/detached.h"
-#include "services/domain_service.h"
+#include "services/event_service.h"
 #include "services/logging.h"
 
 #include <QDateTime>
@@ -154,8 +153,7 @@ QCoro::Task<PasswordLogin> AuthCheckState::logInWithPw(QString email, QString pa
 
         // A TypeError here (a token field missing or of the wrong kind) is not an ordinary failure:
         // it leaves this operation uncaught, before anything is stored or shown.
-        const AuthToken token =
-            AuthToken::fromTokenResponse(decodeJsonBody(response), QDateTime::currentDateTime());
+        const AuthToken token = TokenAnswer::read(response).token(QDateTime::currentDateTime());
         // Logged out while this answer was out (a renewal opened the menu meanwhile, and the user
         // left it): a request made before the log-out must not sign anyone in after it.
         if (!self || self->m_logOuts != logOuts) {
@@ -202,28 +200,15 @@ QCoro::Task<void> AuthCheckState::checkTokenValidity() {
 
 QCoro::Task<bool> AuthCheckState::testTokenValidityWithReq() {
     QPointer self(this);
-    const ServiceContext context = services();
-    DomainService domainService(context);
-    const QString baseUrl = co_await domainService.getDomain();
-    if (!self)
-        co_return false;
-    const std::optional<AuthToken> token = self->sessionToken();
-    if (!token || token->accessToken.isEmpty())
-        co_return false;
-
-    HttpRequest request;
-    request.method = "POST";
-    request.url = QUrl(baseUrl + QStringLiteral("apiExtern/events/search"));
-    request.headers = {
-        {"Content-Type", "application/json"},
-        {"authorization", "Bearer " + token->accessToken.toUtf8()},
+    // The token as it stands once the server's address is known; the session may have ended.
+    std::function<QString()> currentToken = [self]() -> QString {
+        const std::optional<AuthToken> token = self ? self->sessionToken() : std::nullopt;
+        return token ? token->accessToken : QString();
     };
-    request.body = QByteArrayLiteral("{}");
-    const HttpResponse response = co_await context.http->send(std::move(request));
-    const bool accepted = !response.body.contains("invalid_token");
-    qCInfo(lcSession) << "Token probe answered with status" << response.statusCode
-                      << "; accepted:" << accepted;
-    co_return accepted;
+    // Built before the wait: GCC 12 destroys a non-trivial temporary of a co_await expression
+    // twice.
+    QCoro::Task<bool> probe = EventService(services()).acceptsToken(std::move(currentToken));
+    co_return co_await std::move(probe);
 }
 
 QCoro::Task<void> AuthCheckState::refreshAuthToken(AuthToken token) {
@@ -258,14 +243,14 @@ QCoro::Task<void> AuthCheckState::renew(AuthToken token) {
     QPointer self(this);
     const quint64 session = m_session;
     ServiceContext context;
-    HttpResponse response;
-    Json body;
+    std::optional<TokenAnswer> answer;
     try {
         context = services();
         AuthService authService(context);
-        response = co_await authService.sendTokenRefreshRequest(token.refreshToken);
+        const HttpResponse response =
+            co_await authService.sendTokenRefreshRequest(token.refreshToken);
         printRes(response);
-        body = decodeJsonBody(response);
+        answer = TokenAnswer::read(response);
     } catch (const Failure &failure) {
         qCWarning(lcSession).noquote()
             << QStringLiteral("Error: Failed to refresh AuthToken: ") + failure.description();
@@ -279,10 +264,10 @@ QCoro::Task<void> AuthCheckState::renew(AuthToken token) {
         qCInfo(lcSession) << "A token renewal was answered after its session had ended; dropped";
         co_return;
     }
-    if (!body.is_object())
+    if (!answer->isObject())
         throw TypeError(QStringLiteral("The token endpoint's answer is not a JSON object"));
 
-    if (response.statusCode != 200) {
+    if (answer->statusCode() != 200) {
         self->startNewSession();
         startDetached(self->removeStoredToken(), "clearAuthTokenFromLocalStorage");
         self->showBanner(QStringLiteral("Sicherheits Token ist abgelaufen und konnte nicth "
@@ -294,8 +279,7 @@ QCoro::Task<void> AuthCheckState::renew(AuthToken token) {
     // The banner follows the token: an answer that cannot be made into a token shows nothing.
     AuthToken renewed;
     try {
-        renewed =
-            AuthToken::fromRefreshResponse(body, QDateTime::currentDateTime(), token.refreshToken);
+        renewed = answer->renewedToken(QDateTime::currentDateTime(), token.refreshToken);
     } catch (const Failure &failure) {
         // A number too large to be read where the token needs it.
         qCWarning(lcSession).noquote()

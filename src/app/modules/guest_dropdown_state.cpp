@@ -1,132 +1,13 @@
 #include "guest_dropdown_state.h"
 
-#include "entities/failure.h"
-#include "entities/json.h"
-#include "entities/json_reader.h"
-#include "entities/json_text.h"
 #include "fault_texts.h"
+#include "guest_rows.h"
 #include "services/detached.h"
 #include "services/logging.h"
 
-#include <cmath>
-#include <limits>
-
 namespace tallivo {
 
-const QString GuestDropdownState::noAnswerText =
-    QStringLiteral("Keine Antwort vom Server. Bitte die Verbindung prüfen und nochmal versuchen.");
-const QString GuestDropdownState::untrustedCertificateText = faultText::untrustedCertificate;
-const QString GuestDropdownState::unsendableIdText = QStringLiteral(
-    "Die ID dieses Gastes kann nicht an den Server gesendet werden. Es wurde nichts gesendet.");
-const QString GuestDropdownState::storeFailureText = QStringLiteral(
-    "Die gespeicherten Daten der App konnten nicht gelesen werden. Es wurde nichts gesendet.");
-const QString GuestDropdownState::noIdText =
-    QStringLiteral("Dieser Gast hat keine ID und kann nicht ein- oder ausgecheckt werden.");
-const QString GuestDropdownState::answerLostText = QStringLiteral(
-    "Die Verbindung zum Server brach ab, bevor seine Antwort vollständig war. Bitte in der "
-    "Gästeliste prüfen, ob der Gast ein- oder ausgecheckt wurde.");
-const QString GuestDropdownState::notAnObjectText = QStringLiteral(
-    "Unerwartete Antwort vom Server. Bitte in der Gästeliste prüfen, ob der Gast ein- oder "
-    "ausgecheckt wurde.");
-const QString GuestDropdownState::badLabelAssetText = QStringLiteral(
-    "Die Antwort des Servers nennt kein gültiges Namenschild. Bitte in der Gästeliste prüfen, ob "
-    "der Gast ein- oder ausgecheckt wurde.");
-const QString GuestDropdownState::unexpectedFailureText = QStringLiteral(
-    "Ein unerwarteter Fehler ist aufgetreten. Bitte in der Gästeliste prüfen, ob der Gast ein- "
-    "oder ausgecheckt wurde.");
-const QString GuestDropdownState::noErrorMessageText = QStringLiteral("Unbekannter Fehler");
-const QString GuestDropdownState::sendingText = QStringLiteral("Wird gesendet …");
-const QString GuestDropdownState::awaitingText =
-    faultText::serverSlow +
-    QStringLiteral(" Seine Antwort wird abgewartet und gemeldet, sobald sie kommt.");
-
-namespace {
-
-const QString nothingToChangeText = QStringLiteral("Fehler: Gast bereits ein oder ausgecheckt.");
-const QString expiredTokenText =
-    QStringLiteral("Sicherheits Token abgelaufen. Bitte nochmal versuchen");
-const QString unsuccessfulPrefix =
-    QStringLiteral("Error: CheckInOut was unsuccessfull - Message: ");
-
-// The row's text for a check-in/out that got no answer to judge; the cause goes to the console.
-QString describeSendFault(std::exception_ptr fault) {
-    try {
-        std::rethrow_exception(fault);
-    } catch (const TlsFailure &failure) {
-        qCWarning(lcSearch).noquote() << "Check-in/out not sent:" << failure.description();
-        return GuestDropdownState::untrustedCertificateText;
-    } catch (const RedirectFailure &failure) {
-        qCWarning(lcSearch).noquote() << "Check-in/out redirected:" << failure.description();
-        return faultText::redirectText(failure);
-    } catch (const AnswerLostFailure &failure) {
-        qCWarning(lcSearch).noquote() << "Check-in/out answer lost:" << failure.description();
-        return GuestDropdownState::answerLostText;
-    } catch (const TransportFailure &failure) {
-        qCWarning(lcSearch).noquote() << "Check-in/out not sent:" << failure.description();
-        return GuestDropdownState::noAnswerText;
-    } catch (const InvalidRequestFailure &failure) {
-        qCWarning(lcSearch).noquote() << "Check-in/out not sent:" << failure.description();
-        return GuestDropdownState::unsendableIdText;
-    } catch (const StoreFailure &failure) {
-        qCWarning(lcSearch).noquote() << "Check-in/out not sent:" << failure.description();
-        return GuestDropdownState::storeFailureText;
-    } catch (const Failure &failure) {
-        qCWarning(lcSearch).noquote() << "Check-in/out failed:" << failure.description();
-    } catch (const TypeError &error) {
-        qCWarning(lcSearch).noquote() << "Check-in/out failed:" << error.description();
-    } catch (const std::exception &error) {
-        qCWarning(lcSearch) << "Check-in/out failed:" << error.what();
-    } catch (...) {
-        qCWarning(lcSearch) << "Check-in/out failed with an error of unknown kind";
-    }
-    return GuestDropdownState::unexpectedFailureText;
-}
-
-// The present parts joined by a blank; none when both are absent.
-std::optional<QString> joinNames(const std::optional<QString> &first,
-                                 const std::optional<QString> &last) {
-    if (first && last)
-        return *first + QLatin1Char(' ') + *last;
-    if (first)
-        return *first;
-    return last;
-}
-
-// The refusal's errorMessage. A value of another kind is shown only when it is a single value:
-// writing out an array or object of outside input would recurse once per nesting level.
-QString describeErrorMessage(const Json &object) {
-    const auto it = object.find("errorMessage");
-    if (it == object.end() || it->is_null() || it->is_structured())
-        return GuestDropdownState::noErrorMessageText;
-    if (it->is_string())
-        return fromJsonString(it->get_ref<const std::string &>());
-    // A number beyond the range of a double is read as infinite, which dump() writes as null.
-    if (it->is_number_float() && !std::isfinite(it->get<double>()))
-        return GuestDropdownState::noErrorMessageText;
-    return QString::fromStdString(it->dump());
-}
-
-} // namespace
-
-QString GuestDropdownState::badgeUnprintableText(bool checksIn, bool checksOut) {
-    const QString done = checksIn && checksOut ? QStringLiteral("ein- und ausgecheckt")
-                         : checksOut           ? QStringLiteral("ausgecheckt")
-                                               : QStringLiteral("eingecheckt");
-    return QStringLiteral("Der Gast wurde %1, aber das Namenschild kann nicht gedruckt werden: Die "
-                          "Antwort des Servers nennt kein gültiges Namenschild.")
-        .arg(done);
-}
-
-QString GuestDropdownState::lateOutcomeText(const QString &guest, bool checksIn, bool checksOut,
-                                            const QString &failureText) {
-    if (!failureText.isEmpty())
-        return QStringLiteral("Fehler bei %1: %2").arg(guest, failureText);
-    if (checksIn && checksOut)
-        return QStringLiteral("Erfolgreich ein- und ausgecheckt: %1").arg(guest);
-    if (checksOut)
-        return QStringLiteral("Erfolgreich ausgecheckt: %1").arg(guest);
-    return QStringLiteral("Erfolgreich eingecheckt: %1").arg(guest);
-}
+namespace texts = faultText::row;
 
 GuestDropdownState::GuestDropdownState(QObject *parent)
     : QObject(parent)
@@ -175,7 +56,7 @@ QString GuestDropdownState::pendingText() const {
     const PendingCheckIns::Request *request = pendingRequest();
     if (!request)
         return {};
-    return request->slow ? awaitingText : sendingText;
+    return request->slow ? texts::awaiting : texts::sending;
 }
 
 void GuestDropdownState::setContext(AppContext *context) {
@@ -228,80 +109,16 @@ void GuestDropdownState::componentComplete() {
 void GuestDropdownState::draw() {
     if (!m_complete || !m_isExpanded)
         return;
-    m_guestListElements->setElements(getGuestListItems(m_guest));
+    m_guestListElements->setElements(guestRows::of(m_guest));
 }
 
-QString GuestDropdownState::getGuestNameOrEmail(const Guest &guest) {
-    const std::optional<UserAccount> &account = guest.userAccount;
-    if (account) {
-        const QString first = account->firstName.value_or(QString());
-        const QString last = account->lastName.value_or(QString());
-        if (!first.isEmpty() || !last.isEmpty())
-            return (first + QLatin1Char(' ') + last).trimmed();
-        if (account->email)
-            return *account->email;
-    }
-    return QStringLiteral("No Guest Detail");
-}
-
-QList<GuestListElement> GuestDropdownState::getGuestListItems(const Guest &guest) {
-    QList<GuestListElement> rows;
-    GuestListElement main;
-    std::optional<QString> mainName;
-    if (guest.userAccount) {
-        mainName = joinNames(guest.userAccount->firstName, guest.userAccount->lastName);
-        if (!mainName)
-            mainName = guest.userAccount->email;
-    }
-    main.fullName = mainName.value_or(QStringLiteral("No Guest Detail"));
-    main.isCheckedIn = isGuestCheckedIn(guest);
-    main.isEscort = false;
-    main.checkins = guest.checkinCount.value_or(0);
-    rows.append(main);
-
-    if (guest.escortPersons) {
-        for (const EscortInfo &escort : *guest.escortPersons) {
-            GuestListElement row;
-            row.fullName = joinNames(escort.firstName, escort.lastName).value_or(QString());
-            row.isCheckedIn = isEscortCheckedIn(escort);
-            row.isEscort = true;
-            if (escort.number && *escort.number < std::numeric_limits<qint64>::max())
-                row.escortNumber = *escort.number + 1;
-            row.checkins = escort.presentDatesCount();
-            rows.append(row);
-        }
-    }
-    return rows;
-}
-
-bool GuestDropdownState::isEscortCheckedIn(const EscortInfo &escort) {
-    return escort.checkedIn.value_or(false) && !escort.checkedOut.value_or(false);
-}
-
-bool GuestDropdownState::isGuestCheckedIn(const Guest &guest) {
-    const qint64 checkinCount = guest.checkinCount.value_or(0);
-    if (guest.visitorCount && *guest.visitorCount <= 1)
-        return checkinCount > 0;
-    qint64 escortsCheckedIn = 0;
-    if (guest.escortPersons) {
-        for (const EscortInfo &escort : *guest.escortPersons) {
-            if (isEscortCheckedIn(escort))
-                ++escortsCheckedIn;
-        }
-    }
-    // checkinCount - escortsCheckedIn > 0, without overflowing for extreme counts.
-    return checkinCount > escortsCheckedIn;
+QString GuestDropdownState::label() const {
+    return guestRows::nameOrEmail(m_guest);
 }
 
 void GuestDropdownState::buildLists(bool checkedIn, bool selectedOnly) {
-    QList<CheckInOutGuest> items;
-    const QList<GuestListElement> rows = m_guestListElements->elements();
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const GuestListElement &row = rows.at(i);
-        if (row.isCheckedIn != checkedIn || (selectedOnly && !row.isSelected))
-            continue;
-        items.append(i == 0 ? CheckInOutGuest::forMainGuest() : CheckInOutGuest::forEscort(i - 1));
-    }
+    const QList<CheckInOutGuest> items =
+        guestRows::itemsOf(m_guestListElements->elements(), checkedIn, selectedOnly);
     m_checkinGuests.clear();
     m_checkoutGuests.clear();
     (checkedIn ? m_checkoutGuests : m_checkinGuests) = items;
@@ -332,18 +149,17 @@ QCoro::Task<void> GuestDropdownState::checkInOutCurrentLists(Action action) {
     if (isPending()) {
         // The answer to the request on its way decides; a second one would be judged against the
         // state the first has made (everyone is in, so "Alle Einchecken" is refused).
-        qCInfo(lcSearch).noquote()
-            << "Check-in/out of" << getGuestNameOrEmail(m_guest) << "not sent: one is on its way";
+        qCInfo(lcSearch).noquote() << "Check-in/out of" << label() << "not sent: one is on its way";
         co_return;
     }
     // A press is a new action of the host, also when it is refused before sending.
     const quint64 actionNumber = m_actions ? m_actions->begin() : 0;
     if (!canCheckInOrOut()) {
-        onFailure(nothingToChangeText);
+        onFailure(texts::nothingToChange);
         co_return;
     }
     if (!m_guest.id) {
-        onFailure(noIdText);
+        onFailure(texts::noId);
         co_return;
     }
     if (!m_context) {
@@ -361,24 +177,23 @@ QCoro::Task<void> GuestDropdownState::checkInOutCurrentLists(Action action) {
     // No time-out: the request waits for its answer however long it takes, and the row says
     // after a while that it still waits.
     m_slowTimer.start(m_slowAfterMs);
-    HttpResponse response;
+    CheckInOutAnswer answer;
     std::optional<QString> failureText;
     try {
-        response = co_await m_checkInService->checkInOutVisitor(guestId, m_checkinGuests,
-                                                                m_checkoutGuests);
+        answer = co_await m_checkInService->checkInOut(guestId, m_checkinGuests, m_checkoutGuests);
     } catch (...) {
-        failureText = describeSendFault(std::current_exception());
+        failureText = texts::sendFault(faultText::classify(std::current_exception(), lcSearch()));
     }
     if (!self)
         co_return;
     const Outcome outcome =
-        failureText ? Outcome{false, *failureText, {}} : judge(response, checksIn, checksOut);
+        failureText ? Outcome{false, *failureText, {}} : judge(answer, checksIn, checksOut);
     // A retired row is deleted later, never during the report below.
     requestFinished(guestId);
     if (m_actions && !m_actions->isCurrent(actionNumber)) {
         // The host shows a newer search or outcome: tell this guest's outcome without taking it.
-        QString message = lateOutcomeText(getGuestNameOrEmail(m_guest), checksIn, checksOut,
-                                          outcome.succeeded ? QString() : outcome.text);
+        QString message = faultText::lateOutcome(label(), checksIn, checksOut,
+                                                 outcome.succeeded ? QString() : outcome.text);
         // Also then the door hears that the badge cannot be printed.
         if (!outcome.notice.isEmpty())
             message += QLatin1Char(' ') + outcome.notice;
@@ -398,41 +213,27 @@ QCoro::Task<void> GuestDropdownState::checkInOutCurrentLists(Action action) {
     }
 }
 
-GuestDropdownState::Outcome GuestDropdownState::judge(const HttpResponse &response, bool checksIn,
+GuestDropdownState::Outcome GuestDropdownState::judge(const CheckInOutAnswer &answer, bool checksIn,
                                                       bool checksOut) {
-    qCDebug(lcSearch) << "Check-in/out answered with status" << response.statusCode;
-    QString text;
-    try {
-        text = response.text();
-    } catch (const Failure &) {
-        return {false, notAnObjectText, {}};
-    }
-    if (text.contains(QLatin1String("invalid_token"))) {
+    qCDebug(lcSearch) << "Check-in/out answered with status" << answer.statusCode;
+    switch (answer.kind) {
+    case VisitAnswer::Kind::expiredToken:
         if (m_authCheck)
             m_authCheck->startCheckTokenValidity();
-        return {false, expiredTokenText, {}};
+        return {false, faultText::expiredToken, {}};
+    case VisitAnswer::Kind::notAnObject:
+        return {false, texts::notAnObject, {}};
+    case VisitAnswer::Kind::refused:
+        return {false,
+                texts::unsuccessfulPrefix + answer.errorMessage.value_or(texts::noErrorMessage),
+                {}};
+    case VisitAnswer::Kind::accepted:
+        break;
     }
-    Json body;
-    try {
-        body = parseJsonText(text.toUtf8());
-    } catch (const Failure &) {
-        return {false, notAnObjectText, {}};
-    }
-    if (!body.is_object())
-        return {false, notAnObjectText, {}};
-    if (response.statusCode != 200)
-        return {false, unsuccessfulPrefix + describeErrorMessage(body), {}};
-    const auto labelAsset = body.find("labelAsset");
-    if (labelAsset == body.end() || labelAsset->is_null())
-        return {true, QString(), {}};
     // The server answered 200: the guest is in (or out) whatever it says of the badge.
-    const QString unprintable = badgeUnprintableText(checksIn, checksOut);
-    if (!labelAsset->is_object())
-        return {true, QString(), unprintable};
-    const auto path = labelAsset->find("defaultImagePath");
-    if (path == labelAsset->end() || !path->is_string())
-        return {true, QString(), unprintable};
-    return {true, fromJsonString(path->get_ref<const std::string &>()), {}};
+    if (answer.badgeUnusable)
+        return {true, QString(), texts::badgeUnprintable(checksIn, checksOut)};
+    return {true, answer.labelPath, {}};
 }
 
 void GuestDropdownState::requestFinished(const QString &guestId) {
@@ -460,8 +261,8 @@ void GuestDropdownState::onSelectPressed() {
 void GuestDropdownState::press(Action action, bool checkedIn, bool selectedOnly) {
     if (isPending()) {
         // Keeps the lists the request on its way was built from.
-        qCInfo(lcSearch).noquote() << "Press ignored: a check-in/out of"
-                                   << getGuestNameOrEmail(m_guest) << "is on its way";
+        qCInfo(lcSearch).noquote()
+            << "Press ignored: a check-in/out of" << label() << "is on its way";
         return;
     }
     buildLists(checkedIn, selectedOnly);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "action_sequence.h"
 #include "app_context.h"
 #include "auth_check_state.h"
 #include "entities/check_in_out_guest.h"
-#include "entities/escort_info.h"
 #include "entities/guest.h"
 #include "entities/guest_list_element.h"
 #include "guest_list_model.h"
@@ -26,18 +26,6 @@
 Q_DECLARE_METATYPE(tallivo::Guest)
 
 namespace tallivo {
-
-// Numbers a screen's actions (searches, resets, check-ins/outs) so that an answer can tell whether
-// a newer action has started since its request was sent. Shared with the screen's result rows,
-// which may outlive the screen while their last request is pending.
-class ActionSequence {
-public:
-    quint64 begin() { return ++m_latest; }
-    bool isCurrent(quint64 action) const { return action == m_latest; }
-
-private:
-    quint64 m_latest = 0;
-};
 
 // One row of the guest search results: the guest's name button and, while expanded, the
 // registration's persons with four check-in/out buttons. The row shows no outcome itself; it
@@ -65,31 +53,6 @@ public:
     enum Action { NoAction, CheckInSelected, CheckInAll, CheckOutSelected, CheckOutAll };
     Q_ENUM(Action)
 
-    // Failure texts for the cases the check-in/out contract leaves open. Nothing was sent:
-    static const QString noAnswerText;
-    static const QString untrustedCertificateText;
-    static const QString unsendableIdText;
-    static const QString storeFailureText;
-    static const QString noIdText;
-    // Sent, but no usable answer, so the outcome is unknown:
-    static const QString answerLostText;
-    static const QString notAnObjectText;
-    static const QString badLabelAssetText;
-    static const QString unexpectedFailureText;
-    // A refusal without a text errorMessage.
-    static const QString noErrorMessageText;
-    // The row's line while its request is on its way, and once the server is slow to answer.
-    static const QString sendingText;
-    static const QString awaitingText;
-
-    // The banner beside the success of a check-in/out whose answer names no usable badge.
-    static QString badgeUnprintableText(bool checksIn, bool checksOut);
-
-    // The banner for the outcome of a check-in/out that a newer action has overtaken: the guest's
-    // name and what happened (failureText empty for a success).
-    static QString lateOutcomeText(const QString &guest, bool checksIn, bool checksOut,
-                                   const QString &failureText);
-
     explicit GuestDropdownState(QObject *parent = nullptr);
     ~GuestDropdownState() override;
 
@@ -106,7 +69,7 @@ public:
     void setGuestVariant(const QVariant &guest);
     bool isExpanded() const { return m_isExpanded; }
     void setExpanded(bool expanded);
-    QString label() const { return getGuestNameOrEmail(m_guest); }
+    QString label() const;
     GuestListModel *guestListElements() const { return m_guestListElements; }
 
     const QList<CheckInOutGuest> &checkinGuests() const { return m_checkinGuests; }
@@ -127,11 +90,6 @@ public:
     void setActionSequence(std::shared_ptr<ActionSequence> sequence) {
         m_actions = std::move(sequence);
     }
-
-    static QString getGuestNameOrEmail(const Guest &guest);
-    static QList<GuestListElement> getGuestListItems(const Guest &guest);
-    static bool isGuestCheckedIn(const Guest &guest);
-    static bool isEscortCheckedIn(const EscortInfo &escort);
 
     // One drawing of the row by its host: while expanded, the persons are made afresh (and their
     // ticks with them). Called by the host at every redraw; also when guest or isExpanded change.
@@ -175,8 +133,8 @@ private:
         QString text;   // badge path on success, message on failure
         QString notice; // a grey banner beside a success
     };
-    // Applies the check-in/out answer contract; starts the session check on "invalid_token".
-    Outcome judge(const HttpResponse &response, bool checksIn, bool checksOut);
+    // What the row makes of the answer; starts the session check on an expired token.
+    Outcome judge(const CheckInOutAnswer &answer, bool checksIn, bool checksOut);
     void buildLists(bool checkedIn, bool selectedOnly);
     void press(Action action, bool checkedIn, bool selectedOnly);
     const PendingCheckIns::Request *pendingRequest() const;

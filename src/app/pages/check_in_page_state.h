@@ -1,22 +1,20 @@
 #pragma once
 
+#include "action_sequence.h"
 #include "app_context.h"
 #include "auth_check_state.h"
 #include "badge_printer.h"
-#include "entities/check_in_out_guest.h"
-#include "entities/checkin_mode.h"
-#include "entities/escort_checkin_mode.h"
-#include "entities/guest_info.h"
+#include "check_in_orders.h"
 #include "entities/scanner_settings.h"
+#include "fault_texts.h"
 #include "guest_list_model.h"
+#include "repeat_guard.h"
 #include "result_feedback.h"
-#include "services/http_client.h"
+#include "services/visit_answer.h"
 #include "snackbar_manager_state.h"
 
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QHash>
-#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -34,10 +32,8 @@ namespace tallivo {
 // settings read at every scan. Requests are not serialised, but the newest action decides the
 // view. A scan is an order all the same: a lookup answered after a newer scan or a reset still
 // goes on to its automatic check-in/out, and whatever becomes of it (checked in or out, refused,
-// not carried out) is told in a banner naming the ticket. A ticket whose
-// check-in/out has just completed (or is still on its way) is held back from a second read for
-// the guard time chosen on the SETTINGS tab: a trigger pressed twice, or a ticket held up twice,
-// must not check the guest in and at once out again.
+// not carried out) is told in a banner naming the ticket. The repeat guard holds back a ticket
+// scanned again just after (or during) its check-in/out.
 class CheckInPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -67,23 +63,7 @@ class CheckInPageState : public QObject {
     Q_PROPERTY(int maxScanLength READ maxScanLength CONSTANT)
     Q_PROPERTY(tallivo::ResultFeedback *feedback READ feedback CONSTANT)
 public:
-    // Failure texts of causes that the screen's own checks do not name.
-    static const QString answerLostText;
-    static const QString unsendableCodeText;
-    // Grey banners of a scan that the repeat guard holds back.
-    static const QString justProcessedText;
-    static const QString beingProcessedText;
-    // The line shown while a request waits longer than the slow-answer delay.
-    static const QString waitingForServerText;
-    // Why a scan overtaken by a newer one was not carried out.
-    static const QString overtakenText;
-    static const QString badgeUnavailableText;
-    static const QString scanTooLongText;
-    // Longer than any ticket's text: the field takes no more, and a scan this long was cut.
-    static constexpr int maximumScanLength = 2048;
-    // The banner of a scan that was not carried out.
-    static QString notProcessedText(const QString &code, const QString &guest,
-                                    const QString &reason);
+    static constexpr int maximumScanLength = faultText::scan::maximumScanLength;
 
     explicit CheckInPageState(QObject *parent = nullptr);
     ~CheckInPageState() override;
@@ -103,16 +83,16 @@ public:
     QString scanText() const { return m_scanText; }
     void setScanText(const QString &text);
     GuestListModel *guestList() const { return m_guestList; }
-    bool showsGuestInfo() const { return m_showsGuestInfo; }
-    bool isProcessing() const { return m_isProcessing; }
-    bool showsSuccess() const { return m_showsSuccess; }
-    bool showsError() const { return m_showsError; }
+    bool showsGuestInfo() const { return m_view.showsGuestInfo; }
+    bool isProcessing() const { return m_view.isProcessing; }
+    bool showsSuccess() const { return m_view.showsSuccess; }
+    bool showsError() const { return m_view.showsError; }
     bool hasGuestRows() const { return !m_guestList->isEmpty(); }
-    QString labelPath() const { return m_labelPath; }
-    QString errorMessage() const { return m_errorMessage; }
-    QString eventInternalNote() const { return m_eventInternalNote; }
-    QString internalNote() const { return m_internalNote; }
-    QString notice() const { return m_notice; }
+    QString labelPath() const { return m_view.labelPath; }
+    QString errorMessage() const { return m_view.errorMessage; }
+    QString eventInternalNote() const { return m_view.eventInternalNote; }
+    QString internalNote() const { return m_view.internalNote; }
+    QString notice() const { return m_view.notice; }
     bool isSending() const;
     QString waitingText() const;
     int maxScanLength() const { return maximumScanLength; }
@@ -120,50 +100,27 @@ public:
     // How long a request may wait before the view says that the server has not answered yet.
     void setSlowAnswerDelay(int milliseconds) { m_slowTimer->setInterval(milliseconds); }
     // Milliseconds on a monotonic clock, for the repeat guard; tests put in their own.
-    void setMonotonicClock(std::function<qint64()> nowMilliseconds);
+    void setMonotonicClock(std::function<qint64()> nowMilliseconds) {
+        m_guard.setClock(std::move(nowMilliseconds));
+    }
 
-    CheckinMode checkinMode() const { return m_checkinMode; }
-    EscortCheckinMode escortCheckinMode() const { return m_escortCheckinMode; }
-    const std::optional<GuestInfo> &guestInfo() const { return m_guestInfo; }
-    const QList<CheckInOutGuest> &checkinGuests() const { return m_checkinGuests; }
-    const QList<CheckInOutGuest> &checkoutGuests() const { return m_checkoutGuests; }
+    // The modes and the ticket code of the scan shown.
+    CheckinMode checkinMode() const { return m_modes.checkinMode; }
+    EscortCheckinMode escortCheckinMode() const { return m_modes.escortCheckinMode; }
     QString scannedCode() const { return m_scannedCode; }
 
     // What the view calls. A submit while the failure view is shown does nothing.
     Q_INVOKABLE void submitScan(const QString &scannedText);
     Q_INVOKABLE void onResetButtonPressed() { resetCheckInPage(); }
     Q_INVOKABLE void onShowTicketDetailsPressed();
-    Q_INVOKABLE void onCheckInPressed();
-    Q_INVOKABLE void onCheckOutPressed();
-    Q_INVOKABLE void onCheckInAllPressed();
-    Q_INVOKABLE void onCheckOutAllPressed();
+    Q_INVOKABLE void onCheckInPressed() { sendTicked(true); }
+    Q_INVOKABLE void onCheckOutPressed() { sendTicked(false); }
+    Q_INVOKABLE void onCheckInAllPressed() { startEveryone(true); }
+    Q_INVOKABLE void onCheckOutAllPressed() { startEveryone(false); }
     Q_INVOKABLE void onPrintLabelButtonPressed();
 
-    // The scan and its follow-ups; tests wait for them.
+    // The scan and its follow-ups; tests wait for it.
     QCoro::Task<void> onScanSubmitted(QString scannedText);
-    QCoro::Task<HttpResponse> getGuestInfo(QString code);
-    QCoro::Task<void> checkInOutCurrentLists();
-    QCoro::Task<void> checkInAll();
-    QCoro::Task<void> checkOutAll();
-    QCoro::Task<void> checkInOutAll();
-    QCoro::Task<void> checkInMainGuest();
-    QCoro::Task<void> checkOutMainGuest();
-    QCoro::Task<void> checkInOutMainGuest();
-    QCoro::Task<void> printLabel();
-
-    static QList<GuestListElement> getGuestList(const GuestInfo &info);
-    void buildCheckInAndOutLists(bool checkIn, bool checkOut, bool mainGuestOnly);
-    void buildSelectedCheckInLists();
-    void buildSelectedCheckOutLists();
-    bool canCheckIn();
-    bool canCheckOut();
-    bool canCheckInOrOut();
-
-    void displayGuestInfo();
-    void showError(const QString &message);
-    void clearError();
-    void resetCheckInPage();
-    void resetSuccessCheckInPage();
 
 signals:
     void contextChanged();
@@ -190,63 +147,41 @@ signals:
     void focusScanFieldRequested();
 
 private:
-    // Every scan, reset and check-in/out is a new action; an answer to an older one no longer
-    // decides the view.
-    quint64 beginAction();
-    bool isCurrentAction(quint64 action) const;
-    QString guestNameForBanner() const;
-    // A check-in/out outcome that arrived after a newer action: a banner naming the guest.
-    void reportLateOutcome(const QString &guest, bool checksIn, bool checksOut,
-                           const QString &failureText, const QString &addition = {});
-    void reportNotProcessed(const QString &code, const QString &guest, const QString &reason);
-
-    // What a lookup leads to, by the registration's size and the modes read at its scan.
-    struct FollowUp {
-        enum Kind { nothing, showList, automatic } kind = nothing;
-        bool checkIn = false;
-        bool checkOut = false;
-        bool mainGuestOnly = false;
-    };
-    static FollowUp followUpOf(qint64 visitorCount, const ScannerSettings &modes);
-    // One check-in/out request: the ticket, the name for banners and the two lists.
-    struct Order {
-        QString code;
-        QString guest;
-        QList<CheckInOutGuest> checkin;
-        QList<CheckInOutGuest> checkout;
-    };
-    static void fillLists(const QList<GuestListElement> &rows, bool checkIn, bool checkOut,
-                          bool mainGuestOnly, Order &order);
-    // Empty when the order may go; otherwise the refusal's text.
-    static QString refusalOf(const Order &order, bool checkIn, bool checkOut);
-    // Sends the order; the outcome takes the view while `action` is the newest one, and becomes a
-    // banner otherwise (at once with action 0).
-    QCoro::Task<void> sendOrder(Order order, quint64 action);
-    // The lookup's answer as far as it concerns every scan: the registration's object, or a
-    // failure thrown.
-    Json readLookupAnswer(const HttpResponse &response);
+    // The registration of an answered lookup; throws the failure that the view shows otherwise.
+    GuestInfo registrationOf(const VisitorInfoAnswer &answer, const QString &code, bool current);
+    // A lookup answered after a newer action took the view: carried out all the same, or told.
     QCoro::Task<void> finishOvertakenScan(QString code, ScannerSettings modes,
                                           std::optional<GuestInfo> info, std::exception_ptr fault);
-    QCoro::Task<void> runAutomatic(bool checkIn, bool checkOut, bool mainGuestOnly);
     void startFollowUp(const FollowUp &followUp);
+    // The check-in/out of everyone (or the main guest alone) on the list, as the modes ask.
+    QCoro::Task<void> runAutomatic(FollowUp followUp);
+    void startEveryone(bool checkIn);
+    void sendTicked(bool checkIn);
+    // Sends the order; the outcome takes the view while `action` is the newest one, and becomes a
+    // banner otherwise (at once with action 0).
+    QCoro::Task<void> sendOrder(CheckInOrder order, quint64 action);
+    // The order for the guest on screen.
+    CheckInOrder orderOnScreen() const;
     void startCheckTokenValidity();
-    static CheckInOutGuest itemForRow(qsizetype row);
+    QCoro::Task<void> printLabel();
+    void showBanner(const QString &message, bool isError);
+    // The banner of a scan that was not carried out.
+    void reportNotProcessed(const QString &code, const QString &guest, const QString &reason);
 
     // The slow-answer line belongs to the newest action's pending request.
     void awaitAnswerFor(quint64 action);
     void answerCameFor(quint64 action);
 
-    // A ticket whose last check-in/out was sent but got no answer to judge: what it asked for.
-    struct UnknownOutcome {
-        QList<CheckInOutGuest> checkin;
-        QList<CheckInOutGuest> checkout;
-    };
-    // What the lookup shows of that attempt: through, not through, or in part.
-    static QString unknownOutcomeNotice(const UnknownOutcome &attempt,
-                                        const QList<GuestListElement> &rows);
+    // Announces what changed in the view since the last call.
+    void notifyView();
+    void displayGuestInfo();
+    void showError(const QString &message);
+    // The guest goes from the view, and with it the failure.
+    void clearGuest();
+    void resetCheckInPage();
+    void showSuccess(const QString &labelPath, const QString &notice);
 
-    // The view properties as last announced.
-    struct ShownView {
+    struct View {
         bool showsGuestInfo = false;
         bool isProcessing = false;
         bool showsSuccess = false;
@@ -260,24 +195,6 @@ private:
         bool isSending = false;
         QString waitingText;
     };
-    // Announces what changed in the view since the last call.
-    void notifyView();
-
-    // The repeat guard's memory of one ticket code.
-    struct RecentCheckInOut {
-        qint64 completedAt = -1; // the last success; -1 when none counts
-        qint64 sentAt = -1;      // the last request sent
-        int pending = 0;         // requests still on their way
-        // Lookups on their way: the same ticket again meanwhile would check in or out twice,
-        // once for each scan, now that an overtaken lookup goes on to its check-in/out.
-        int lookups = 0;
-    };
-    void noteCheckInOutSent(const QString &code);
-    void noteCheckInOutFinished(const QString &code, bool succeeded);
-    void noteLookupSent(const QString &code);
-    void noteLookupFinished(const QString &code);
-    // The banner text when a scan of the code is held back; empty when it goes through.
-    QString repeatGuardText(const QString &code, int guardSeconds);
 
     QPointer<AppContext> m_context;
     QPointer<AuthCheckState> m_authCheck;
@@ -285,33 +202,21 @@ private:
     BadgePrinter *m_badgePrinter;
     GuestListModel *m_guestList;
     ResultFeedback *m_feedback;
-    QElapsedTimer m_monotonic;
-    std::function<qint64()> m_now;
-    QHash<QString, RecentCheckInOut> m_recent;
-    QHash<QString, UnknownOutcome> m_unknownOutcomes;
+    RepeatGuard m_guard;
+    // Tickets whose last check-in/out was sent but got no answer to judge: what it asked for.
+    QHash<QString, CheckInOrder> m_unknownOutcomes;
+    ActionSequence m_actions;
     QTimer *m_slowTimer;
     quint64 m_waitingAction = 0; // whose request the slow-answer line concerns
     bool m_serverSlow = false;
     quint64 m_sendingAction = 0; // whose check-in/out is on its way
 
-    quint64 m_latestAction = 0;
-    CheckinMode m_checkinMode = CheckinMode::checkInAndOut;
-    EscortCheckinMode m_escortCheckinMode = EscortCheckinMode::manualSelection;
+    ScannerSettings m_modes;
     QString m_scanText;
-    std::optional<GuestInfo> m_guestInfo;
-    QList<CheckInOutGuest> m_checkinGuests;
-    QList<CheckInOutGuest> m_checkoutGuests;
     QString m_scannedCode;
-    bool m_showsGuestInfo = false;
-    bool m_isProcessing = false;
-    bool m_showsSuccess = false;
-    bool m_showsError = false;
-    QString m_labelPath;
-    QString m_errorMessage;
-    QString m_eventInternalNote;
-    QString m_internalNote;
-    QString m_notice;
-    ShownView m_shown;
+    bool m_hasGuest = false; // a looked-up guest is on screen (list or automatic check-in/out)
+    View m_view;             // what the view shows now
+    View m_shown;            // as last announced
 };
 
 } // namespace tallivo

@@ -2,8 +2,8 @@
 
 #include "entities/failure.h"
 #include "fault_texts.h"
-#include "json_body.h"
 #include "services/app_config.h"
+#include "services/auth_service.h"
 #include "services/detached.h"
 #include "services/domain_service.h"
 #include "services/logging.h"
@@ -195,12 +195,10 @@ QCoro::Task<void> LoginPageState::onLoginButtonPressed() {
     const HttpResponse &response = login.response;
     if (response.statusCode == 400) {
         // A body that is not JSON, or not an object, ends the press here without a banner.
-        const Json body = decodeJsonBody(response);
-        if (!body.is_object())
+        const TokenAnswer answer = TokenAnswer::read(response);
+        if (!answer.isObject())
             throw TypeError(QStringLiteral("The login answer is not a JSON object"));
-        const auto error = body.find("error");
-        if (error != body.end() && error->is_string() &&
-            error->get<std::string>() == "tfa_required") {
+        if (answer.asksForTfaCode()) {
             if (code.isEmpty())
                 showSnackBar(QStringLiteral("Sicherheitscode benötigt!"));
             else

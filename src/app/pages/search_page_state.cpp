@@ -54,7 +54,7 @@ QString causeOf(const Failure &failure) {
     if (dynamic_cast<const InvalidRequestFailure *>(&failure))
         return SearchPageState::unsendableEventText;
     if (dynamic_cast<const StoreFailure *>(&failure))
-        return GuestDropdownState::storeFailureText;
+        return faultText::row::storeFailure;
     return SearchPageState::unexpectedAnswerText;
 }
 

@@ -23,6 +23,30 @@ HttpRequest tokenRequest(const AppConfig &config, const QString &baseUrl, QByteA
 
 } // namespace
 
+TokenAnswer TokenAnswer::read(const HttpResponse &response) {
+    TokenAnswer answer;
+    answer.m_statusCode = response.statusCode;
+    answer.m_body = readJsonBody(response);
+    return answer;
+}
+
+bool TokenAnswer::asksForTfaCode() const {
+    if (!m_body.is_object())
+        return false;
+    const auto error = m_body.find("error");
+    return error != m_body.end() && error->is_string() &&
+           error->get_ref<const std::string &>() == "tfa_required";
+}
+
+AuthToken TokenAnswer::token(const QDateTime &now) const {
+    return AuthToken::fromTokenResponse(m_body, now);
+}
+
+AuthToken TokenAnswer::renewedToken(const QDateTime &now,
+                                    const QString &currentRefreshToken) const {
+    return AuthToken::fromRefreshResponse(m_body, now, currentRefreshToken);
+}
+
 AuthService::AuthService(ServiceContext context)
     : m_context(context)
     , m_domainService(context) {}

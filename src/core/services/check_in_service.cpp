@@ -58,4 +58,17 @@ QCoro::Task<HttpResponse> CheckInService::checkInOutVisitor(QString visitorId,
         bearerRequest("POST", url, "application/json", accessToken, std::move(body)));
 }
 
+QCoro::Task<VisitorInfoAnswer> CheckInService::lookUpVisitor(QString visitorId) {
+    const HttpResponse response = co_await sendVisitorInfoRequest(std::move(visitorId));
+    co_return readVisitorInfoAnswer(response);
+}
+
+QCoro::Task<CheckInOutAnswer> CheckInService::checkInOut(QString visitorId,
+                                                         QList<CheckInOutGuest> checkinGuests,
+                                                         QList<CheckInOutGuest> checkoutGuests) {
+    const HttpResponse response = co_await checkInOutVisitor(
+        std::move(visitorId), std::move(checkinGuests), std::move(checkoutGuests));
+    co_return readCheckInOutAnswer(response);
+}
+
 } // namespace tallivo

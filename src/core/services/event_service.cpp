@@ -2,6 +2,7 @@
 
 #include "auth_token_service.h"
 #include "domain_service.h"
+#include "logging.h"
 #include "service_request.h"
 
 namespace tallivo {
@@ -19,6 +20,28 @@ QCoro::Task<QList<Event>> EventService::getEvents() {
     HttpResponse response = co_await context.http->send(
         bearerRequest("POST", url, "application/json", accessToken, OrderedJson::object()));
     co_return co_await readEventListingOnWorker(std::move(response));
+}
+
+QCoro::Task<bool> EventService::acceptsToken(std::function<QString()> currentToken) {
+    const ServiceContext context = m_context;
+    DomainService domainService(context);
+    const QString baseUrl = co_await domainService.getDomain();
+    const QString accessToken = currentToken();
+    if (accessToken.isEmpty())
+        co_return false;
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(baseUrl + QStringLiteral("apiExtern/events/search"));
+    request.headers = {
+        {"Content-Type", "application/json"},
+        {"authorization", "Bearer " + accessToken.toUtf8()},
+    };
+    request.body = QByteArrayLiteral("{}");
+    const HttpResponse response = co_await context.http->send(std::move(request));
+    const bool accepted = !response.body.contains("invalid_token");
+    qCInfo(lcSession) << "Token probe answered with status" << response.statusCode
+                      << "; accepted:" << accepted;
+    co_return accepted;
 }
 
 } // namespace tallivo
