@@ -5,7 +5,7 @@ target_sources(tallivo-app PRIVATE
     modules/auth_check.h modules/auth_check.cpp
     modules/snackbar_manager.h modules/snackbar_manager.cpp
     modules/scoped_lookup.h modules/fault_texts.h modules/fault_texts.cpp
-    modules/action_sequence.h modules/guest_rows.h modules/guest_rows.cpp
+    modules/action_sequence.h modules/view_notifier.h modules/view_notifier.cpp modules/guest_rows.h modules/guest_rows.cpp
     pages/login_page_state.h pages/login_page_state.cpp
     pages/about_page_state.h pages/about_page_state.cpp
     platform/deferred_credential_store.h platform/deferred_credential_store.cpp

@@ -17,7 +17,10 @@ CheckInPageState::CheckInPageState(QObject *parent)
     , m_badgePrinter(new BadgePrinter(this))
     , m_guestList(new GuestListModel(this))
     , m_feedback(new ResultFeedback(this))
-    , m_slowTimer(new QTimer(this)) {
+    , m_slowTimer(new QTimer(this))
+    , m_notifier(this, {"showsGuestInfo", "isProcessing", "showsSuccess", "showsError",
+                        "hasGuestRows", "labelPath", "errorMessage", "eventInternalNote",
+                        "internalNote", "notice", "isSending", "waitingText"}) {
     connect(m_guestList, &GuestListModel::countChanged, this, &CheckInPageState::notifyView);
     m_slowTimer->setSingleShot(true);
     m_slowTimer->setInterval(faultText::serverSlowAfterMs);
@@ -463,30 +466,7 @@ void CheckInPageState::reportNotProcessed(const QString &code, const QString &gu
 }
 
 void CheckInPageState::notifyView() {
-    m_view.hasGuestRows = hasGuestRows();
-    m_view.isSending = isSending();
-    m_view.waitingText = waitingText();
-    bool changed = false;
-    const auto announce = [this, &changed](auto View::*field, void (CheckInPageState::*signal)()) {
-        if (m_shown.*field == m_view.*field)
-            return;
-        m_shown.*field = m_view.*field;
-        changed = true;
-        emit(this->*signal)();
-    };
-    announce(&View::showsGuestInfo, &CheckInPageState::showsGuestInfoChanged);
-    announce(&View::isProcessing, &CheckInPageState::isProcessingChanged);
-    announce(&View::showsSuccess, &CheckInPageState::showsSuccessChanged);
-    announce(&View::showsError, &CheckInPageState::showsErrorChanged);
-    announce(&View::hasGuestRows, &CheckInPageState::hasGuestRowsChanged);
-    announce(&View::labelPath, &CheckInPageState::labelPathChanged);
-    announce(&View::errorMessage, &CheckInPageState::errorMessageChanged);
-    announce(&View::eventInternalNote, &CheckInPageState::eventInternalNoteChanged);
-    announce(&View::internalNote, &CheckInPageState::internalNoteChanged);
-    announce(&View::notice, &CheckInPageState::noticeChanged);
-    announce(&View::isSending, &CheckInPageState::isSendingChanged);
-    announce(&View::waitingText, &CheckInPageState::waitingTextChanged);
-    if (changed)
+    if (m_notifier.announce())
         emit viewChanged();
 }
 

@@ -12,6 +12,7 @@
 #include "result_feedback.h"
 #include "services/visit_answer.h"
 #include "snackbar_manager_state.h"
+#include "view_notifier.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -172,7 +173,7 @@ private:
     void awaitAnswerFor(quint64 action);
     void answerCameFor(quint64 action);
 
-    // Announces what changed in the view since the last call.
+    // Announces what changed in the view since the last call, then viewChanged.
     void notifyView();
     void displayGuestInfo();
     void showError(const QString &message);
@@ -186,14 +187,11 @@ private:
         bool isProcessing = false;
         bool showsSuccess = false;
         bool showsError = false;
-        bool hasGuestRows = false;
         QString labelPath;
         QString errorMessage;
         QString eventInternalNote;
         QString internalNote;
         QString notice;
-        bool isSending = false;
-        QString waitingText;
     };
 
     QPointer<AppContext> m_context;
@@ -215,8 +213,8 @@ private:
     QString m_scanText;
     QString m_scannedCode;
     bool m_hasGuest = false; // a looked-up guest is on screen (list or automatic check-in/out)
-    View m_view;             // what the view shows now
-    View m_shown;            // as last announced
+    View m_view;
+    ViewNotifier m_notifier;
 };
 
 } // namespace tallivo
