@@ -1,12 +1,12 @@
 // Sequential event listings through EventService against the same requests sent with a bare
 // QNetworkAccessManager: the difference is what the store, the request building, the response
 // decoding and the coroutines cost on top of the network round trip.
+#include "await_task.h"
 #include "demo_server.h"
 #include "services/auth_token_service.h"
 #include "services/event_service.h"
 #include "services/http_client.h"
-#include "support/await_task.h"
-#include "support/test_store.h"
+#include "test_store.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

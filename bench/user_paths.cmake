@@ -16,8 +16,7 @@ qt_add_executable(bench_user_paths
     user_paths/cold_start.cpp user_paths/held_memory.cpp)
 qt_add_resources(bench_user_paths "bench_user_paths_qml" PREFIX "/bench" BASE floor
     FILES floor/FloorWindow.qml floor/FloorList.qml)
-target_include_directories(bench_user_paths PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(bench_user_paths PRIVATE tallivo-app tallivo-appplugin tallivo-demo
-    bench_guest_support nlohmann_json::nlohmann_json Qt6::Test tallivo_warnings)
+    tallivo-fixtures bench_guest_support nlohmann_json::nlohmann_json Qt6::Test tallivo_warnings)
 # The cold start runs these; build them with it.
 add_dependencies(bench_user_paths bench_floor_window tallivo-scanner)

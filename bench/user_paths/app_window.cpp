@@ -2,11 +2,11 @@
 
 #include "services/scan_feedback_settings_service.h"
 
+#include "await_task.h"
 #include "entities/auth_token.h"
 #include "resources.h"
 #include "services/auth_token_service.h"
 #include "services/scanner_settings_service.h"
-#include "support/await_task.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -4,12 +4,12 @@
 // initial property), over the in-process demo server and a credential store in memory, already
 // signed in: what a user sees after the login, without the keychain of a desktop session.
 
+#include "app_fixture.h"
 #include "bench_support.h"
 #include "demo_server.h"
 #include "entities/checkin_mode.h"
 #include "entities/escort_checkin_mode.h"
 #include "entities/json.h"
-#include "support/app_fixture.h"
 
 #include <QProcess>
 #include <QQmlApplicationEngine>

@@ -15,8 +15,10 @@
 #include "allocator.h"
 #include "app_context.h"
 #include "app_window.h"
+#include "await_task.h"
 #include "bench_support.h"
 #include "demo_server.h"
+#include "fake_credential_store.h"
 #include "first_frame_probe.h"
 #include "guest_results_model.h"
 #include "platform/desktop_url_opener.h"
@@ -28,8 +30,6 @@
 #include "services/http_client.h"
 #include "services/local_store.h"
 #include "services/scanner_settings_service.h"
-#include "support/await_task.h"
-#include "support/fake_credential_store.h"
 #include "user_paths.h"
 
 #include <QApplication>

@@ -18,9 +18,9 @@
 // ("mark <what> <start s> <end s> <frames drawn meanwhile>"), so that a profile
 // (perf record -k mono) can be cut to them.
 #include "app_window.h"
+#include "await_task.h"
 #include "check_in_page_state.h"
 #include "services/scan_feedback_settings_service.h"
-#include "support/await_task.h"
 #include "user_paths.h"
 
 #include <QDateTime>
