@@ -1,7 +1,10 @@
 // Decoding a guest search answer the way the search screen does it (the body as the HTTP layer
 // hands it over, read on a worker, charset handling included, into Guest records), for growing
-// answers: time, the transient peak and the memory held afterwards, as the kernel counts them
-// (VmHWM, VmRSS), with the records' own heap bytes beside it. Beside it, in the same run and
+// answers: time, the peak and the memory held afterwards, as the kernel counts them (VmHWM,
+// VmRSS), with the records' own heap bytes beside it. The peak counts from before the answer
+// arrives, so it holds the answer as well, as a real search's does: the answer is copied into
+// fresh memory after the peak's reset, as the network layer fills its buffer, and is let go
+// with the reading as the search screen lets it go. Beside it, in the same run and
 // interleaved: one pass of nlohmann's SAX reader over the same bytes that builds nothing, the
 // general parser the reader once ran on (it has a scanner of its own now, so this is a
 // comparison, not a floor); for memory, the body itself.
@@ -22,15 +25,12 @@
 
 using tallivo::Guest;
 using tallivo::HttpResponse;
+using namespace tallivo::bench;
 using namespace tallivo::bench::decoding;
 
 namespace {
 
 constexpr int runs = 5;
-
-double mb(qint64 kb) {
-    return double(kb) / 1024.0;
-}
 
 struct Run {
     double ms = 0;
@@ -40,22 +40,24 @@ struct Run {
 };
 
 Run decodeLikeTheScreen(const QByteArray &body, int expected) {
+    restartPeakFromLive();
+    const ProcMemory before = procMemory();
     HttpResponse response;
     response.statusCode = 200;
     response.headers.insert("content-type", "application/json;charset=UTF-8");
-    response.body = body;
-    restartPeakFromLive();
-    const ProcMemory before = procMemory();
+    // A copy of its own: the caller's answer is resident before and after, this one is what
+    // arrives.
+    response.body = QByteArray(body.constData(), body.size());
     QElapsedTimer timer;
     timer.start();
     QList<Guest> guests = QCoro::waitFor(tallivo::readGuestListingOnWorker(std::move(response)));
     Run run;
     run.ms = double(timer.nsecsElapsed()) / 1e6;
     const ProcMemory after = procMemory();
-    run.peakMb = mb(after.peakKb - before.residentKb);
+    run.peakMb = mib(after.peakKb - before.residentKb);
     // As the reader leaves it: what the allocator kept is held from the system all the same.
-    run.heldMb = mb(after.residentKb - before.residentKb);
-    run.recordsMb = double(recordHeapBytes(guests)) / (1024.0 * 1024.0);
+    run.heldMb = mib(after.residentKb - before.residentKb);
+    run.recordsMb = mibOfBytes(recordHeapBytes(guests));
     if (guests.size() != expected) {
         std::fprintf(stderr, "decoded %lld of %d guests\n", qint64(guests.size()), expected);
         std::exit(1);
@@ -90,6 +92,7 @@ int main(int argc, char **argv) {
     std::printf("%8s %9s | %26s %20s %9s %10s | %24s | %6s\n", "guests", "body MiB",
                 "decode ms (min-max)", "peak MiB (x body)", "held MiB", "records",
                 "nlohmann SAX ms", "ratio");
+    std::printf("%8s %9s | %26s %20s\n", "", "", "", "(answer included)");
     for (const int count : counts) {
         const QByteArray body = syntheticGuestAnswer(count);
         decodeLikeTheScreen(body, count); // warm: the allocator's arenas, the pages of the code
@@ -108,7 +111,7 @@ int main(int argc, char **argv) {
                 }
             }
         }
-        const double bodyMb = double(body.size()) / (1024.0 * 1024.0);
+        const double bodyMb = mibOfBytes(body.size());
         const Spread decode = spreadOf(decodeMs);
         const Spread floor = spreadOf(floorMs);
         const Spread peak = spreadOf(peakMb);

@@ -1,12 +1,14 @@
 // Sequential event listings through EventService against the same requests sent with a bare
 // QNetworkAccessManager: the difference is what the store, the request building, the response
-// decoding and the coroutines cost on top of the network round trip.
+// decoding and the coroutines cost on top of the network round trip. The two take turns in parts
+// of `rounds` calls; printed per call, the median over the parts with their spread.
+#include "await_task.h"
 #include "demo_server.h"
+#include "measure.h"
 #include "services/auth_token_service.h"
 #include "services/event_service.h"
 #include "services/http_client.h"
-#include "support/await_task.h"
-#include "support/test_store.h"
+#include "test_store.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,8 +18,11 @@
 #include <QNetworkReply>
 
 #include <cstdio>
+#include <vector>
 
 using namespace tallivo;
+using tallivo::bench::describe;
+using tallivo::bench::spreadOf;
 
 namespace {
 
@@ -59,7 +64,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     // One diagnostic line per request would be measured as well.
     QLoggingCategory::setFilterRules(QStringLiteral("tallivo.*=false"));
-    const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 300;
+    const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 150;
 
     demo::DemoServer server;
     if (!server.start()) {
@@ -91,19 +96,24 @@ int main(int argc, char **argv) {
     floorRun(floorManager, ssl, url, authorization, 10);
     serviceRun(context, 10);
 
-    // Alternate the two so that drift of the machine's load touches both alike.
-    double floorMs = 0;
-    double serviceMs = 0;
-    for (int part = 0; part < 3; ++part) {
-        floorMs += floorRun(floorManager, ssl, url, authorization, rounds);
-        serviceMs += serviceRun(context, rounds);
+    // Alternate the two, each going first in turn, so that drift of the machine's load touches
+    // both alike.
+    constexpr int parts = 6;
+    std::vector<double> floorMs, serviceMs;
+    for (int part = 0; part < parts; ++part) {
+        for (int side = 0; side < 2; ++side) {
+            if ((side == 0) == (part % 2 == 0))
+                floorMs.push_back(floorRun(floorManager, ssl, url, authorization, rounds) / rounds);
+            else
+                serviceMs.push_back(serviceRun(context, rounds) / rounds);
+        }
     }
-    const int total = 3 * rounds;
-    std::printf("bench_get_events: %d sequential calls\n", total);
-    std::printf("  bare QNetworkAccessManager POST: %9.1f ms (%.3f ms per call)\n", floorMs,
-                floorMs / total);
-    std::printf("  EventService::getEvents:         %9.1f ms (%.3f ms per call)\n", serviceMs,
-                serviceMs / total);
-    std::printf("  ratio service / floor:           %9.2f\n", serviceMs / floorMs);
+    const bench::Spread floor = spreadOf(floorMs);
+    const bench::Spread service = spreadOf(serviceMs);
+    std::printf("bench_get_events: %d parts of %d sequential calls each, per call\n", parts,
+                rounds);
+    std::printf("  bare QNetworkAccessManager POST: %s\n", describe(floor, "ms", 3).constData());
+    std::printf("  EventService::getEvents:         %s\n", describe(service, "ms", 3).constData());
+    std::printf("  ratio service / floor:           %.2f\n", service.median / floor.median);
     return 0;
 }

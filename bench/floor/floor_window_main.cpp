@@ -1,8 +1,9 @@
 // The floor of a cold start: the least a Qt Quick Controls program does to show a window with a
 // text field. With TALLIVO_SCANNER_EXIT_AFTER_FIRST_FRAME set it behaves like tallivo-scanner
 // does then: "first frame" on stdout once the first frame is drawn, and the program ends. Its CPU
-// time and its resident and anonymous memory at that moment follow on the same line.
-#include <QFile>
+// time and its peak, resident and anonymous memory at that moment follow on the same line.
+#include "measure.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -14,17 +15,8 @@
 namespace {
 
 QByteArray firstFrameFields() {
-    QByteArray line =
-        " cpu_us=" + QByteArray::number(qint64(std::clock()) * 1000000 / CLOCKS_PER_SEC);
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return line;
-    for (const QByteArray &entry : status.readAll().split('\n')) {
-        if (entry.startsWith("VmRSS:") || entry.startsWith("RssAnon:") ||
-            entry.startsWith("VmHWM:"))
-            line += ' ' + entry.simplified().replace(": ", "=").replace(" kB", "");
-    }
-    return line;
+    return " cpu_us=" + QByteArray::number(qint64(std::clock()) * 1000000 / CLOCKS_PER_SEC) +
+           tallivo::bench::memoryFields(tallivo::bench::procMemory());
 }
 
 } // namespace

@@ -1,11 +1,5 @@
 #include "guest_answers.h"
 
-#include <QFile>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <algorithm>
 #include <random>
 #include <string>
@@ -161,34 +155,6 @@ bool parseOnly(const QByteArray &body) {
     return Json::sax_parse(body.constData(), body.constData() + body.size(), &sax);
 }
 
-ProcMemory procMemory(const QByteArray &pid) {
-    ProcMemory memory;
-    QFile status(QStringLiteral("/proc/%1/status").arg(QString::fromLatin1(pid)));
-    if (!status.open(QIODevice::ReadOnly))
-        return memory;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 2)
-            continue;
-        if (fields[0] == "VmRSS:")
-            memory.residentKb = fields[1].toLongLong();
-        else if (fields[0] == "VmHWM:")
-            memory.peakKb = fields[1].toLongLong();
-        else if (fields[0] == "RssAnon:")
-            memory.anonymousKb = fields[1].toLongLong();
-    }
-    return memory;
-}
-
-bool restartPeakFromLive() {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-    // Writing 5 resets VmHWM to the current resident size (Linux 4.0 and later).
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
-
 qint64 recordHeapBytes(const QList<Guest> &guests) {
     qint64 bytes = mallocBlock(16 + guests.capacity() * qint64(sizeof(Guest)));
     for (const Guest &guest : guests) {
@@ -205,15 +171,6 @@ qint64 recordHeapBytes(const QList<Guest> &guests) {
                      textBytes(guest.userAccount->lastName) + textBytes(guest.userAccount->email);
     }
     return bytes;
-}
-
-Spread spreadOf(std::vector<double> values) {
-    if (values.empty())
-        return {};
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {median, values.front(), values.back()};
 }
 
 } // namespace tallivo::bench::decoding

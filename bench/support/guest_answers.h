@@ -1,11 +1,11 @@
 #pragma once
 
 // What the guest-list benchmarks share: a synthetic search answer shaped like the server's, a
-// parser pass that builds nothing, this process's memory as the kernel counts it, and the spread
-// of repeated runs.
+// parser pass that builds nothing, and the heap the records take.
 
 #include "entities/guest.h"
 #include "entities/json.h"
+#include "measure.h"
 
 #include <QByteArray>
 #include <QList>
@@ -40,27 +40,15 @@ struct NullSax {
 // One pass of the parser over the bytes; false when they are not JSON.
 bool parseOnly(const QByteArray &body);
 
-// From /proc/self/status, in KiB; 0 where the kernel has no such line.
-struct ProcMemory {
-    qint64 residentKb = 0;  // VmRSS
-    qint64 peakKb = 0;      // VmHWM
-    qint64 anonymousKb = 0; // RssAnon
-};
-// The readings of /proc/<pid>/status; pid "self" is this process.
-ProcMemory procMemory(const QByteArray &pid = "self");
-// Gives freed memory back to the system (glibc) and restarts the peak from the resident size, so
-// that the next reading of the peak is that of what follows. False when the kernel refuses.
-bool restartPeakFromLive();
-
 // The heap bytes the records take, as glibc hands out blocks: the list's array, each text's block
 // and each escort list's array. An estimate of what they must hold, whatever holds them.
 qint64 recordHeapBytes(const QList<Guest> &guests);
 
-struct Spread {
-    double median = 0;
-    double min = 0;
-    double max = 0;
-};
-Spread spreadOf(std::vector<double> values);
+// The shared measuring tools (measure.h), reached through this namespace as well.
+using bench::procMemory;
+using bench::ProcMemory;
+using bench::restartPeakFromLive;
+using bench::Spread;
+using bench::spreadOf;
 
 } // namespace tallivo::bench::decoding

@@ -1,12 +1,12 @@
 #include "app_window.h"
 
-#include "services/scan_feedback_settings_service.h"
-
+#include "app_context.h"
+#include "await_task.h"
 #include "entities/auth_token.h"
 #include "resources.h"
 #include "services/auth_token_service.h"
+#include "services/scan_feedback_settings_service.h"
 #include "services/scanner_settings_service.h"
-#include "support/await_task.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -30,6 +30,28 @@ void setUpLikeMain() {
     for (const QString &font : loadBundledFonts())
         std::fprintf(stderr, "Font not loaded: %s\n", qPrintable(font));
     QApplication::setFont(QFont(QString::fromLatin1(kInterfaceFontFamily)));
+}
+
+bool loadProgramWindow(LoadedWindow &view, AppContext *context) {
+    return view.load(QUrl(QStringLiteral("qrc:/qt/qml/TallivoScanner/Main.qml")),
+                     {{QStringLiteral("appContext"), QVariant::fromValue(context)}});
+}
+
+bool loadFloorWindow(LoadedWindow &view, const QString &qmlFile) {
+    if (!view.load(QUrl(qmlFile)))
+        return false;
+    // Beside the program's window, not over it: on a real screen a covered window may not draw.
+    view.window()->setPosition(view.window()->width() + 40, 0);
+    return true;
+}
+
+bool startFloorProgram(const WindowSetup &setup, ProcMemory *memory) {
+    const FirstFrame start = startUntilFirstFrame(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/bench_floor_window"),
+        setup.childEnvironment() +
+            QStringList{QStringLiteral("TALLIVO_SCANNER_EXIT_AFTER_FIRST_FRAME=1")});
+    *memory = memoryFromLine(start.line);
+    return start.ok;
 }
 
 void saveSession(const ServiceContext &services, const QString &accessToken,
@@ -149,24 +171,12 @@ bool AppWindow::start(CheckinMode checkinMode, EscortCheckinMode escortMode,
         return false;
     }
 
-    m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    m_engine->setInitialProperties(
-        {{QStringLiteral("appContext"), QVariant::fromValue(m_fixture.context())}});
-    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/TallivoScanner/Main.qml")));
-    if (m_engine->rootObjects().isEmpty()) {
-        std::fprintf(stderr, "Main.qml did not load\n");
+    if (!loadProgramWindow(m_view, m_fixture.context()))
         return false;
-    }
-    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
-    if (!m_window)
-        return false;
-    m_frames = new FrameClock(m_window);
-    m_window->requestActivate();
     QObject *field = nullptr;
     if (!waitUntil([&] {
             field = find(QStringLiteral("scanField"));
-            return field && m_frames->frames() > 0;
+            return field != nullptr;
         })) {
         std::fprintf(stderr, "the CHECKIN tab did not come up\n");
         return false;
@@ -179,25 +189,6 @@ bool AppWindow::start(CheckinMode checkinMode, EscortCheckinMode escortMode,
     if (!ready)
         std::fprintf(stderr, "the scan field took no focus\n");
     return ready;
-}
-
-QObject *AppWindow::find(const QString &objectName) const {
-    return m_window ? findObject(m_window->contentItem(), objectName) : nullptr;
-}
-
-FloorWindow::FloorWindow(const QString &qmlFile) {
-    m_engine.load(QUrl(qmlFile));
-    if (m_engine.rootObjects().isEmpty())
-        return;
-    m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst());
-    if (m_window) {
-        m_frames = new FrameClock(m_window);
-        waitUntil([this] { return m_frames->frames() > 0; });
-    }
-}
-
-QObject *FloorWindow::find(const QString &objectName) const {
-    return m_window ? findObject(m_window->contentItem(), objectName) : nullptr;
 }
 
 } // namespace tallivo::bench

@@ -4,15 +4,16 @@
 // initial property), over the in-process demo server and a credential store in memory, already
 // signed in: what a user sees after the login, without the keychain of a desktop session.
 
-#include "bench_support.h"
+#include "app_fixture.h"
 #include "demo_server.h"
 #include "entities/checkin_mode.h"
 #include "entities/escort_checkin_mode.h"
 #include "entities/json.h"
-#include "support/app_fixture.h"
+#include "first_frame_probe.h"
+#include "window_harness.h"
+#include "window_kind.h"
 
 #include <QProcess>
-#include <QQmlApplicationEngine>
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,14 @@ namespace tallivo::bench {
 
 // Process-wide setup as main() does it; call once after the QApplication is made.
 void setUpLikeMain();
+
+// The program's window as main() loads it, over that context, up to its first frame.
+bool loadProgramWindow(LoadedWindow &view, AppContext *context);
+// The floor window of bench/floor loaded into this process, beside the program's window.
+bool loadFloorWindow(LoadedWindow &view, const QString &qmlFile);
+// The floor program (bench_floor_window) started on its own until its first frame, with its memory
+// then, the way the setup shows windows. False with a message.
+bool startFloorProgram(const WindowSetup &setup, ProcMemory *memory);
 
 // The demo server's bundled seed, as a document to vary; null when it cannot be read.
 OrderedJson bundledSeed();
@@ -77,33 +86,16 @@ public:
     bool start(CheckinMode checkinMode, EscortCheckinMode escortMode,
                const ServerProcess *server = nullptr);
 
-    QQuickWindow *window() const { return m_window; }
-    FrameClock &frames() const { return *m_frames; }
-    QObject *find(const QString &objectName) const;
+    QQuickWindow *window() const { return m_view.window(); }
+    FrameClock &frames() const { return m_view.frames(); }
+    QObject *find(const QString &objectName) const { return m_view.find(objectName); }
     testing::AppFixture &fixture() { return m_fixture; }
     QString accessToken() const { return m_accessToken; }
 
 private:
     testing::AppFixture m_fixture;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    QQuickWindow *m_window = nullptr;
-    FrameClock *m_frames = nullptr;
+    LoadedWindow m_view;
     QString m_accessToken;
-};
-
-// The floor window of bench/floor, loaded into this process.
-class FloorWindow {
-public:
-    explicit FloorWindow(const QString &qmlFile);
-    bool ok() const { return m_window != nullptr; }
-    QQuickWindow *window() const { return m_window; }
-    FrameClock &frames() const { return *m_frames; }
-    QObject *find(const QString &objectName) const;
-
-private:
-    QQmlApplicationEngine m_engine;
-    QQuickWindow *m_window = nullptr;
-    FrameClock *m_frames = nullptr;
 };
 
 } // namespace tallivo::bench

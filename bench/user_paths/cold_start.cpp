@@ -1,11 +1,13 @@
-// A cold start as the user waits for it: exec of tallivo-scanner (offscreen) until its first
-// frame, which shows the login screen, and the process's peak resident memory; once with and
-// once without `extraCaCertificates` configured. Floor: the floor program (a minimal Qt Quick
-// Controls window, built in this tree) started the same way. The three take turns.
-#include "bench_support.h"
+// A cold start as the user waits for it: exec of tallivo-scanner until its first frame, which
+// shows the login screen, and the process's peak resident memory (VmHWM); once with and once
+// without `extraCaCertificates` configured. Floor: the floor program (a minimal Qt Quick Controls
+// window, built in this tree) started the same way. The three take turns. The window is shown the
+// way this run's setup shows windows: real or offscreen.
 #include "certificates.h"
 #include "first_frame_probe.h"
+#include "measure.h"
 #include "user_paths.h"
+#include "window_kind.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -40,7 +42,7 @@ struct Series {
 
 } // namespace
 
-int runColdStart(int runs) {
+int runColdStart(int runs, const WindowSetup &setup) {
     const QString dir = QCoreApplication::applicationDirPath();
     const QString scanner = dir + QStringLiteral("/../src/app/tallivo-scanner");
     const QString floorProgram = dir + QStringLiteral("/bench_floor_window");
@@ -56,12 +58,12 @@ int runColdStart(int runs) {
         return 1;
 
     // A fresh user: no settings, no stored session, so the first frame is the login screen.
-    const QStringList common = {
-        QStringLiteral("QT_QPA_PLATFORM=offscreen"),
-        QStringLiteral("TALLIVO_SCANNER_EXIT_AFTER_FIRST_FRAME=1"),
-        QStringLiteral("XDG_CONFIG_HOME=") + home.filePath(QStringLiteral("config")),
-        QStringLiteral("XDG_CACHE_HOME=") + home.filePath(QStringLiteral("cache")),
-        QStringLiteral("XDG_DATA_HOME=") + home.filePath(QStringLiteral("data"))};
+    const QStringList common =
+        setup.childEnvironment() +
+        QStringList{QStringLiteral("TALLIVO_SCANNER_EXIT_AFTER_FIRST_FRAME=1"),
+                    QStringLiteral("XDG_CONFIG_HOME=") + home.filePath(QStringLiteral("config")),
+                    QStringLiteral("XDG_CACHE_HOME=") + home.filePath(QStringLiteral("cache")),
+                    QStringLiteral("XDG_DATA_HOME=") + home.filePath(QStringLiteral("data"))};
     std::vector<Series> series = {
         {"tallivo-scanner, extra CA",
          scanner,
@@ -88,8 +90,8 @@ int runColdStart(int runs) {
                    {},
                    {},
                    {}});
-    std::printf("cold start: exec until the first frame (offscreen), peak resident memory of "
-                "the process; %d runs each, taking turns; %s\n",
+    std::printf("cold start: exec until the first frame, peak resident memory of the process "
+                "(VmHWM); %d runs each, taking turns; %s\n",
                 runs, machineLoad().constData());
     // One unmeasured start each: the files are in the page cache from then on, as on a machine
     // where the program ran before.
@@ -104,7 +106,7 @@ int runColdStart(int runs) {
             if (!start.ok)
                 return 1;
             s.ms.push_back(start.ms);
-            s.peakMb.push_back(double(start.peakKb) / 1024.0);
+            s.peakMb.push_back(mib(start.peakKb));
             // A build from before the CPU time was reported (TALLIVO_BENCH_OTHER_SCANNER) has none.
             if (const qint64 cpuUs = lineField(start.line, "cpu_us"); cpuUs >= 0)
                 s.cpuMs.push_back(double(cpuUs) / 1000.0);
@@ -116,9 +118,9 @@ int runColdStart(int runs) {
     for (const Series &s : series) {
         const Spread ms = spreadOf(s.ms);
         const Spread peak = spreadOf(s.peakMb);
-        std::printf("  %-30s %s, ratio %.2f; peak %s, ratio %.2f\n", s.name,
+        std::printf("  %-30s %s, ratio %.2f; VmHWM %s, ratio %.2f\n", s.name,
                     describe(ms, "ms").constData(), ms.median / floorMs.median,
-                    describe(peak, "MB").constData(), peak.median / floorPeak.median);
+                    describe(peak, "MiB").constData(), peak.median / floorPeak.median);
     }
     // Where a host runs the threads of one process on one core, work done beside the window's
     // compile does not shorten the start: the CPU time up to the first frame tells that part.

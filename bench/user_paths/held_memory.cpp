@@ -3,7 +3,8 @@
 // driven through commands on its standard input, over a demo server in a process of its own. The
 // child reports /proc/self/status signed in before any search (the SEARCH tab's own first search
 // is answered with no guests), and 0.5 s after the rows of a search with many guests are drawn.
-// The floor program's memory at its first frame is taken between the runs.
+// The floor program's memory at its first frame is taken between the runs. The window is shown
+// the way this run's setup shows windows (window_kind.h), and so is the floor's.
 //
 //   parent: bench_user_paths held [runs] [registrations]
 //   server: bench_user_paths held-serve <seed file> <event id>
@@ -15,39 +16,31 @@
 #include "allocator.h"
 #include "app_context.h"
 #include "app_window.h"
-#include "bench_support.h"
 #include "demo_server.h"
-#include "first_frame_probe.h"
+#include "fake_credential_store.h"
+#include "guest_answers.h"
 #include "guest_results_model.h"
 #include "platform/desktop_url_opener.h"
 #include "platform/plugin_print_service.h"
 #include "search_page_state.h"
 #include "search_screen.h"
 #include "services/app_config.h"
-#include "services/auth_token_service.h"
 #include "services/http_client.h"
 #include "services/local_store.h"
-#include "services/scanner_settings_service.h"
-#include "support/await_task.h"
-#include "support/fake_credential_store.h"
 #include "user_paths.h"
+#include "window_kind.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QFile>
 #include <QProcess>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
-#include <QSocketNotifier>
-#include <QSslCertificate>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <malloc.h>
 #include <memory>
 #include <unistd.h>
 
@@ -55,14 +48,8 @@ namespace tallivo::bench {
 
 namespace {
 
-double mb(qint64 kb) {
-    return double(kb) / 1024.0;
-}
-
 QByteArray statusLine(const char *what, const QByteArray &extra = {}) {
-    const Memory memory = memoryOf();
-    return QByteArray(what) + " VmRSS=" + QByteArray::number(memory.residentKb) +
-           " RssAnon=" + QByteArray::number(memory.anonymousKb) + extra;
+    return QByteArray(what) + memoryFields(procMemory()) + extra;
 }
 
 void answer(const QByteArray &line) {
@@ -79,9 +66,7 @@ public:
     qint64 recordBytes() const { return m_recordBytes; }
 
 private:
-    QObject *find(const QString &objectName) const {
-        return m_window ? findObject(m_window->contentItem(), objectName) : nullptr;
-    }
+    QObject *find(const QString &objectName) const { return m_view.find(objectName); }
 
     QTemporaryDir m_dir;
     AppConfig m_config;
@@ -91,9 +76,7 @@ private:
     PluginPrintService m_printService;
     DesktopUrlOpener m_urlOpener;
     std::unique_ptr<AppContext> m_context;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    QQuickWindow *m_window = nullptr;
-    FrameClock *m_frames = nullptr;
+    LoadedWindow m_view;
     int m_registrations = 0;
     qint64 m_recordBytes = 0;
 };
@@ -124,35 +107,21 @@ bool HeldWindow::signIn(const QList<QByteArray> &server) {
         std::fprintf(stderr, "sign-in failed: %s\n", error.what());
         return false;
     }
-    m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    m_engine->setInitialProperties(
-        {{QStringLiteral("appContext"), QVariant::fromValue(m_context.get())}});
-    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/TallivoScanner/Main.qml")));
-    if (m_engine->rootObjects().isEmpty())
+    if (!loadProgramWindow(m_view, m_context.get()))
         return false;
-    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
-    if (!m_window)
-        return false;
-    m_frames = new FrameClock(m_window);
-    m_window->requestActivate();
-    const bool firstFrame = waitUntil([this] { return m_frames->frames() > 0; });
-    if (firstFrame)
-        m_http->prepareInBackground(); // as main() does after the first frame
+    m_http->prepareInBackground(); // as main() does after the first frame
     // The menu is up with the CHECKIN tab, and the SEARCH tab's own first search has its (empty)
     // answer, whether or not that tab has been shown.
-    const bool ready =
-        firstFrame && waitUntil([this] {
-            auto *state = qobject_cast<SearchPageState *>(find(QStringLiteral("searchPageState")));
-            return find(QStringLiteral("scanField")) &&
-                   (!state || !state->selectedEventId().isEmpty());
-        });
+    const bool ready = waitUntil([this] {
+        auto *state = qobject_cast<SearchPageState *>(find(QStringLiteral("searchPageState")));
+        return find(QStringLiteral("scanField")) && (!state || !state->selectedEventId().isEmpty());
+    });
     settle(1000);
     return ready;
 }
 
 bool HeldWindow::search() {
-    QQuickItem *tab = findItemWithText(m_window->contentItem(), QStringLiteral("SEARCH"));
+    QQuickItem *tab = findItemWithText(m_view.window()->contentItem(), QStringLiteral("SEARCH"));
     if (!tab)
         return false;
     clickItem(tab);
@@ -168,15 +137,17 @@ bool HeldWindow::search() {
     clickItem(field);
     if (!waitUntil([field] { return field->hasActiveFocus(); }))
         return false;
-    int framesAtRows = -1;
+    bool watching = false;
+    FrameClock &frames = m_view.frames();
     const auto rows = [results] { return results->property("count").toInt(); };
     Relay relay(results, SIGNAL(countChanged()), [&] {
-        if (rows() > 0 && framesAtRows < 0)
-            framesAtRows = m_frames->frames();
+        if (rows() > 0 && !watching) {
+            frames.watchNextFrame();
+            watching = true;
+        }
     });
-    pressKey(m_window, Qt::Key_Return);
-    if (!waitUntil([&] { return framesAtRows >= 0 && m_frames->frames() > framesAtRows; },
-                   120000) ||
+    pressKey(m_view.window(), Qt::Key_Return);
+    if (!waitUntil([&] { return watching && frames.watchedFrameShown(); }, 120000) ||
         rows() != m_registrations)
         return false;
     settle(500);
@@ -202,8 +173,8 @@ int driveWindowFromInput() {
             QByteArray line =
                 statusLine("searched", " records=" + QByteArray::number(window.recordBytes()));
             // What of it malloc holds freed: the same once free pages are given back.
-            malloc_trim(0);
-            line += " TrimmedAnon=" + QByteArray::number(memoryOf().anonymousKb);
+            restartPeakFromLive();
+            line += " TrimmedAnon=" + QByteArray::number(procMemory().anonymousKb);
             answer(line);
         } else if (command == "quit") {
             // Under a tool, end without tearing down, so that it sees what the window held.
@@ -254,18 +225,11 @@ private:
 };
 
 struct HeldRun {
-    Memory signedIn;
-    Memory searched;
+    ProcMemory signedIn;
+    ProcMemory searched;
     qint64 trimmedAnonKb = 0;
     qint64 recordBytes = 0;
 };
-
-Memory memoryFromLine(const QByteArray &line) {
-    Memory memory;
-    memory.residentKb = lineField(line, "VmRSS");
-    memory.anonymousKb = lineField(line, "RssAnon");
-    return memory;
-}
 
 bool heldRun(const QString &seedFile, const QString &eventId, int registrations, HeldRun *run) {
     const QString self = QCoreApplication::applicationFilePath();
@@ -321,20 +285,18 @@ int runHeldServer(const QString &seedFile, const QString &eventId) {
     });
 }
 
-int runHeldMemory(int runs, int registrations) {
+int runHeldMemory(int runs, int registrations, const WindowSetup &setup) {
     QTemporaryDir dir;
     QString eventId;
     const QString seedFile =
         writeSeedFile(dir.path(), seedWithRegistrations(registrations, &eventId));
     if (seedFile.isEmpty())
         return 1;
-    const QString floorProgram =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/bench_floor_window");
     std::printf("held: the signed-in window alone in its process, before and 0.5 s after a search "
                 "of %d registrations; %d runs, each beside a start of the floor window; %s\n",
                 registrations, runs, machineLoad().constData());
-    std::vector<double> signedInAnon, signedInRss, searchedAnon, searchedRss, trimmedAnon,
-        recordsMb, floorAnon, floorRss;
+    MemorySeries signedIn, searched, floor;
+    std::vector<double> trimmedAnon, recordsMb;
     for (int i = 0; i < runs; ++i) {
         // Window and floor take turns at going first.
         for (int k = 0; k < 2; ++k) {
@@ -342,42 +304,46 @@ int runHeldMemory(int runs, int registrations) {
                 HeldRun run;
                 if (!heldRun(seedFile, eventId, registrations, &run))
                     return 1;
-                signedInAnon.push_back(mb(run.signedIn.anonymousKb));
-                signedInRss.push_back(mb(run.signedIn.residentKb));
-                searchedAnon.push_back(mb(run.searched.anonymousKb));
-                searchedRss.push_back(mb(run.searched.residentKb));
-                trimmedAnon.push_back(mb(run.trimmedAnonKb));
-                recordsMb.push_back(double(run.recordBytes) / (1024.0 * 1024.0));
+                signedIn.add(run.signedIn);
+                searched.add(run.searched);
+                trimmedAnon.push_back(mib(run.trimmedAnonKb));
+                recordsMb.push_back(mibOfBytes(run.recordBytes));
             } else {
-                const FirstFrame start = startUntilFirstFrame(
-                    floorProgram, {QStringLiteral("QT_QPA_PLATFORM=offscreen"),
-                                   QStringLiteral("TALLIVO_SCANNER_EXIT_AFTER_FIRST_FRAME=1")});
-                if (!start.ok)
+                ProcMemory floorMemory;
+                if (!startFloorProgram(setup, &floorMemory))
                     return 1;
-                floorRss.push_back(mb(lineField(start.line, "VmRSS")));
-                floorAnon.push_back(mb(lineField(start.line, "RssAnon")));
+                floor.add(floorMemory);
             }
         }
     }
-    const Spread inAnon = spreadOf(signedInAnon);
-    const Spread outAnon = spreadOf(searchedAnon);
-    const Spread floor = spreadOf(floorAnon);
+    const auto row = [](const char *what, const MemorySeries &series) {
+        std::printf("  %-21s %-24s %-24s %s\n", what,
+                    describe(spreadOf(series.peak), "MiB").constData(),
+                    describe(spreadOf(series.anonymous), "MiB").constData(),
+                    describe(spreadOf(series.resident), "MiB").constData());
+    };
+    std::printf("                        peak (VmHWM)             anonymous (RssAnon)      "
+                "resident (VmRSS)\n");
+    row("signed in, no search:", signedIn);
+    row("after the search:", searched);
+    row("floor window:", floor);
+    const Spread inPeak = spreadOf(signedIn.peak);
+    const Spread outPeak = spreadOf(searched.peak);
+    const Spread peakFloor = spreadOf(floor.peak);
+    const Spread inAnon = spreadOf(signedIn.anonymous);
+    const Spread outAnon = spreadOf(searched.anonymous);
+    const Spread floorAnon = spreadOf(floor.anonymous);
     const Spread records = spreadOf(recordsMb);
-    std::printf("                       anonymous (RssAnon)      resident (VmRSS)\n");
-    std::printf("  signed in, no search: %-24s %s\n", describe(inAnon, "MB").constData(),
-                describe(spreadOf(signedInRss), "MB").constData());
-    std::printf("  after the search:     %-24s %s\n", describe(outAnon, "MB").constData(),
-                describe(spreadOf(searchedRss), "MB").constData());
-    std::printf("  of it, after malloc_trim: %s\n",
-                describe(spreadOf(trimmedAnon), "MB").constData());
-    std::printf("  floor window:         %-24s %s\n", describe(floor, "MB").constData(),
-                describe(spreadOf(floorRss), "MB").constData());
-    std::printf("  the records' own heap blocks: %s\n", describe(records, "MB").constData());
+    std::printf("  VmHWM / floor window's: signed in %.2f, after the search %.2f\n",
+                inPeak.median / peakFloor.median, outPeak.median / peakFloor.median);
+    std::printf("  anonymous after the search and malloc_trim: %s\n",
+                describe(spreadOf(trimmedAnon), "MiB").constData());
+    std::printf("  the records' own heap blocks: %s\n", describe(records, "MiB").constData());
     std::printf("  held anonymous / (floor window's anonymous + records) = %.2f\n",
-                outAnon.median / (floor.median + records.median));
-    std::printf("  signed in / floor window (anonymous) = %.2f; the search keeps %.1f MB over the "
+                outAnon.median / (floorAnon.median + records.median));
+    std::printf("  signed in / floor window (anonymous) = %.2f; the search keeps %.1f MiB over the "
                 "signed-in window = %.2f x the records\n",
-                inAnon.median / floor.median, outAnon.median - inAnon.median,
+                inAnon.median / floorAnon.median, outAnon.median - inAnon.median,
                 (outAnon.median - inAnon.median) / records.median);
     std::printf("  after the runs: %s\n", machineLoad().constData());
     return 0;
@@ -394,22 +360,27 @@ int runHeld(int argc, char **argv) {
         QCoreApplication app(argc, argv);
         return runHeldServer(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
-    if (mode == "held-window") {
-        tuneAllocator(); // as main() does
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        QApplication::setOrganizationName(QStringLiteral("tallivo"));
-        QApplication::setApplicationName(QStringLiteral("tallivo-scanner-bench"));
-        QApplication app(argc, argv);
-        setUpLikeMain();
-        return driveWindowFromInput();
+    if (mode != "held" && mode != "held-window") {
+        std::fprintf(stderr, "usage: bench_user_paths held [runs] [registrations]\n");
+        return 2;
     }
+    // The window child inherits the parent's kind and display.
+    const WindowSetup setup(requestedWindowKind().value_or(WindowKind::offscreen));
+    if (!setup.ok())
+        return 1;
     if (mode == "held") {
         QCoreApplication app(argc, argv);
-        return runHeldMemory(argument(2, 5), argument(3, 10000));
+        std::printf("%s\n", setup.heading().constData());
+        return runHeldMemory(argument(2, 5), argument(3, 10000), setup);
     }
-    std::fprintf(stderr, "usage: bench_user_paths held [runs] [registrations]\n");
-    return 2;
+    tuneAllocator(); // as main() does
+    QApplication::setOrganizationName(QStringLiteral("tallivo"));
+    QApplication::setApplicationName(QStringLiteral("tallivo-scanner-bench"));
+    QApplication app(argc, argv);
+    setUpLikeMain();
+    if (setup.kind() == WindowKind::real && !sendKeysThroughX())
+        return 1;
+    return driveWindowFromInput();
 }
 
 } // namespace tallivo::bench

@@ -18,9 +18,9 @@
 // ("mark <what> <start s> <end s> <frames drawn meanwhile>"), so that a profile
 // (perf record -k mono) can be cut to them.
 #include "app_window.h"
+#include "await_task.h"
 #include "check_in_page_state.h"
 #include "services/scan_feedback_settings_service.h"
-#include "support/await_task.h"
 #include "user_paths.h"
 
 #include <QDateTime>
@@ -113,40 +113,31 @@ ScanTime scanThroughWindow(AppWindow &app, CheckInPageState *state, int guest) {
     }
     settle(20);
 
+    FrameClock &frames = app.frames();
     bool cleared = !state->showsSuccess();
-    int framesAtSuccess = -1;
+    bool watching = false;
     const auto connection = QObject::connect(state, &CheckInPageState::viewChanged, state, [&] {
-        if (!state->showsSuccess())
+        if (!state->showsSuccess()) {
             cleared = true;
-        else if (cleared && framesAtSuccess < 0)
-            framesAtSuccess = app.frames().frames();
+        } else if (cleared && !watching) {
+            frames.watchNextFrame();
+            watching = true;
+        }
     });
-    // The time of the first frame after the success view came up: a frame that follows it before
-    // the wait below ends is not part of the scan.
-    double end = -1;
-    CpuTime cpuAtEnd;
-    const auto frameConnection = QObject::connect(
-        app.window(), &QQuickWindow::frameSwapped, app.window(),
-        [&] {
-            if (end < 0 && framesAtSuccess >= 0 && app.frames().frames() > framesAtSuccess) {
-                end = app.frames().lastFrameMs();
-                cpuAtEnd = app.frames().lastFrameCpu();
-            }
-        },
-        Qt::DirectConnection);
-    const int framesBefore = app.frames().frames();
+    const int framesBefore = frames.frames();
     const CpuTime cpuAtStart = cpuNow();
     const double start = nowMs();
     pressKey(app.window(), Qt::Key_Return);
-    const bool shown = waitUntil([&] { return state->showsError() || end >= 0; });
+    const bool shown =
+        waitUntil([&] { return state->showsError() || (watching && frames.watchedFrameShown()); });
     QObject::disconnect(connection);
-    QObject::disconnect(frameConnection);
     if (!shown || state->showsError()) {
         std::fprintf(stderr, "scan did not succeed: %s\n", qPrintable(state->errorMessage()));
         return {};
     }
-    printMark("window", start, end, app.frames().frames() - framesBefore);
-    return {end - start, cpuAtEnd - cpuAtStart};
+    const double end = frames.watchedFrameMs();
+    printMark("window", start, end, frames.frames() - framesBefore);
+    return {end - start, frames.watchedFrameCpu() - cpuAtStart};
 }
 
 // The floor's network part: GET the visitor, then POST the check-in or check-out it calls for.
@@ -204,7 +195,7 @@ private:
 };
 
 // Enter in the floor window, the bare requests, and the frame that shows their outcome.
-ScanTime scanThroughFloor(FloorWindow &floor, BareCheckIn &bare, int guest) {
+ScanTime scanThroughFloor(LoadedWindow &floor, BareCheckIn &bare, int guest) {
     QQuickWindow *window = floor.window();
     auto *field = qobject_cast<QQuickItem *>(floor.find(QStringLiteral("floorField")));
     window->setProperty("result", QString());
@@ -224,7 +215,6 @@ ScanTime scanThroughFloor(FloorWindow &floor, BareCheckIn &bare, int guest) {
     struct Outcome {
         bool answered = false;
         bool ok = false;
-        int framesAtAnswer = -1;
     };
     auto outcome = std::make_shared<Outcome>();
     FrameClock *frames = &floor.frames();
@@ -233,23 +223,21 @@ ScanTime scanThroughFloor(FloorWindow &floor, BareCheckIn &bare, int guest) {
             outcome->answered = true;
             outcome->ok = ok;
             window->setProperty("result", QStringLiteral("Erfolg!"));
-            outcome->framesAtAnswer = frames->frames();
+            frames->watchNextFrame();
         });
     });
     const int framesBefore = frames->frames();
     const CpuTime cpuAtStart = cpuNow();
     const double start = nowMs();
     pressKey(window, Qt::Key_Return);
-    const bool shown =
-        waitUntil([&] { return outcome->answered && frames->frames() > outcome->framesAtAnswer; });
-    const double end = frames->lastFrameMs();
-    const CpuTime cpuAtEnd = frames->lastFrameCpu();
+    const bool shown = waitUntil([&] { return outcome->answered && frames->watchedFrameShown(); });
     if (!shown || !outcome->ok) {
         std::fprintf(stderr, "the floor's GET + POST failed\n");
         return {};
     }
+    const double end = frames->watchedFrameMs();
     printMark("floor", start, end, frames->frames() - framesBefore);
-    return {end - start, cpuAtEnd - cpuAtStart};
+    return {end - start, frames->watchedFrameCpu() - cpuAtStart};
 }
 
 // The network part alone, for reference: how much of the floor is the wire.
@@ -282,8 +270,8 @@ int runScan(int runs) {
                    serverChild.server()))
         return 1;
     auto *state = findObjectOfType<CheckInPageState>(app.window()->contentItem());
-    FloorWindow floor(QStringLiteral("qrc:/bench/FloorWindow.qml"));
-    if (!state || !floor.ok()) {
+    LoadedWindow floor;
+    if (!state || !loadFloorWindow(floor, QStringLiteral("qrc:/bench/FloorWindow.qml"))) {
         std::fprintf(stderr, "no check-in screen or no floor window\n");
         return 1;
     }
@@ -298,9 +286,10 @@ int runScan(int runs) {
     std::printf(
         "scan: Enter in \"Scanner Input\" until the frame showing \"Erfolg!\" (automatic\n"
         "check-in/out of the main guest: GET + POST), result sound and tint %s, server %s,\n"
-        "%d runs each, interleaved, every scan another guest; %s\n",
+        "%d runs each, interleaved, every scan another guest; %s\n"
+        "  renderer: %s\n",
         feedback ? "on" : "off", ownServer ? "in a process of its own" : "in this process", runs,
-        machineLoad().constData());
+        machineLoad().constData(), app.frames().renderer().constData());
 
     // Warm both paths: TLS sessions, connections, QML caches, glyphs.
     int guest = 0;
@@ -339,7 +328,7 @@ int runScan(int runs) {
     }
     const Spread a = spreadOf(window.ms);
     const Spread b = spreadOf(floorScans.ms);
-    std::printf("  real window:                             %s\n",
+    std::printf("  program's window:                        %s\n",
                 describe(a, "ms", 2).constData());
     std::printf("  floor (floor window + bare GET + POST):  %s\n",
                 describe(b, "ms", 2).constData());

@@ -83,9 +83,11 @@ int runScroll(int strokes, int registrations) {
     SearchScreen screen(registrations);
     if (!screen.open())
         return 1;
-    FloorWindow floor(QStringLiteral("qrc:/bench/FloorList.qml"));
+    LoadedWindow floor;
+    if (!loadFloorWindow(floor, QStringLiteral("qrc:/bench/FloorList.qml")))
+        return 1;
     auto *floorList = qobject_cast<QQuickItem *>(floor.find(QStringLiteral("floorList")));
-    if (!floor.ok() || !floorList)
+    if (!floorList)
         return 1;
     std::printf("scroll: %d strokes of %d moves x %.0f px each, released into a flick, on %d "
                 "search results and on a plain ListView; %s\n",
@@ -103,7 +105,7 @@ int runScroll(int strokes, int registrations) {
             }
         }
     }
-    print("search results (real window):", window);
+    print("search results (program's window):", window);
     print("floor, plain ListView:", plain);
     const double windowShare = double(window.slow) / std::max(1, window.frames);
     const double plainShare = double(plain.slow) / std::max(1, plain.frames);

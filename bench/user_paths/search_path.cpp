@@ -1,14 +1,16 @@
-// A search with many results as the user sees it: Enter in the search field of the real window
+// A search with many results as the user sees it: Enter in the search field of the program's window
 // until the first frame that draws the result rows, with the process's peak and held memory as
 // the kernel counts them; the demo server runs in a process of its own. Floors in the same run:
-// the same POST fetched by a bare QNetworkAccessManager, and by curl when it is installed; the
-// floor program's memory at its first frame.
-#include "first_frame_probe.h"
+// the same POST on a kept-alive QNetworkAccessManager (the warm floor: the wire and the server,
+// nothing of the client's), and by curl when it is installed (a new process and TLS handshake
+// each time); the floor program's memory at its first frame. The window's time over the warm
+// floor is what the client itself adds.
 #include "guest_answers.h"
 #include "guest_results_model.h"
 #include "search_page_state.h"
 #include "search_screen.h"
 #include "user_paths.h"
+#include "window_kind.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -23,25 +25,22 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
-#include <malloc.h>
 
 namespace tallivo::bench {
 
 namespace {
 
+// Memory in MiB.
 struct WindowRun {
     double ms = -1;
     double peakOverBeforeMb = 0;
     double heldOverBeforeMb = 0;
     double aliveOverBeforeMb = 0;
     double recordsMb = 0;
-    Memory before;
-    Memory after;
+    ProcMemory before;
+    ProcMemory peak; // its peakKb: the process's VmHWM by the frame with the rows
+    ProcMemory after;
 };
-
-double mb(qint64 kb) {
-    return double(kb) / 1024.0;
-}
 
 WindowRun searchThroughWindow(SearchScreen &screen) {
     WindowRun run;
@@ -52,19 +51,19 @@ WindowRun searchThroughWindow(SearchScreen &screen) {
     FrameClock &frames = screen.app().frames();
     // Freed memory that malloc still holds would hide the peak: the reading before starts from
     // what is alive.
-    malloc_trim(0);
-    const Memory before = memoryOf();
-    const bool peakReset = resetPeakMemory();
-    int framesAtRows = -1;
+    const bool peakReset = restartPeakFromLive();
+    const ProcMemory before = procMemory();
+    bool watching = false;
     Relay relay(screen.results(), SIGNAL(countChanged()), [&] {
-        if (screen.shownRows() > 0 && framesAtRows < 0)
-            framesAtRows = frames.frames();
+        if (screen.shownRows() > 0 && !watching) {
+            frames.watchNextFrame();
+            watching = true;
+        }
     });
     const double start = nowMs();
     pressKey(screen.app().window(), Qt::Key_Return);
-    const bool shown =
-        waitUntil([&] { return framesAtRows >= 0 && frames.frames() > framesAtRows; }, 120000);
-    const double end = frames.lastFrameMs();
+    const bool shown = waitUntil([&] { return watching && frames.watchedFrameShown(); }, 120000);
+    const double end = frames.watchedFrameMs();
     QQuickItem *firstRow = nullptr;
     QMetaObject::invokeMethod(screen.results(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, firstRow),
                               Q_ARG(int, 0));
@@ -74,19 +73,18 @@ WindowRun searchThroughWindow(SearchScreen &screen) {
     }
     run.ms = end - start;
     run.before = before;
-    const Memory peak = memoryOf();
-    run.peakOverBeforeMb = peakReset ? mb(peak.peakKb - before.residentKb) : 0;
+    run.peak = procMemory();
+    run.peakOverBeforeMb = peakReset ? mib(run.peak.peakKb - before.residentKb) : 0;
     settle(500);
-    run.after = memoryOf();
-    run.heldOverBeforeMb = mb(run.after.residentKb - before.residentKb);
+    run.after = procMemory();
+    run.heldOverBeforeMb = mib(run.after.residentKb - before.residentKb);
     if (auto *state =
             qobject_cast<SearchPageState *>(screen.app().find(QStringLiteral("searchPageState"))))
-        run.recordsMb =
-            double(decoding::recordHeapBytes(state->guests()->guests())) / (1024.0 * 1024.0);
+        run.recordsMb = mibOfBytes(decoding::recordHeapBytes(state->guests()->guests()));
     // What malloc keeps after a free is held from the system all the same; what is left after a
     // trim is alive.
-    malloc_trim(0);
-    run.aliveOverBeforeMb = mb(memoryOf().residentKb - before.residentKb);
+    restartPeakFromLive();
+    run.aliveOverBeforeMb = mib(procMemory().residentKb - before.residentKb);
     return run;
 }
 
@@ -123,9 +121,8 @@ double fetchWithNam(QNetworkAccessManager &nam, const Replay &replay, qint64 *by
     request.setSslConfiguration(ssl);
     for (const auto &[name, value] : replay.headers)
         request.setRawHeader(name, value);
-    malloc_trim(0);
-    const Memory before = memoryOf();
-    const bool peakReset = resetPeakMemory();
+    const bool peakReset = restartPeakFromLive();
+    const ProcMemory before = procMemory();
     const double start = nowMs();
     QNetworkReply *reply = nam.post(request, replay.body);
     QByteArray body;
@@ -137,7 +134,7 @@ double fetchWithNam(QNetworkAccessManager &nam, const Replay &replay, qint64 *by
     const bool done = waitUntil([&] { return end > 0; }, 120000);
     const bool ok = done && reply->error() == QNetworkReply::NoError && !body.isEmpty();
     if (peakMb)
-        *peakMb = peakReset ? mb(memoryOf().peakKb - before.residentKb) : 0;
+        *peakMb = peakReset ? mib(procMemory().peakKb - before.residentKb) : 0;
     reply->deleteLater();
     *bytes = body.size();
     return ok ? end - start : -1;
@@ -182,7 +179,7 @@ double fetchWithCurl(const QString &curl, const Replay &replay, const QString &b
 
 } // namespace
 
-int runSearch(int runs, int registrations) {
+int runSearch(int runs, int registrations, const WindowSetup &setup) {
     // The server in a process of its own: neither its work nor its memory is the window's.
     SearchScreen screen(registrations, true);
     if (!screen.open())
@@ -196,38 +193,44 @@ int runSearch(int runs, int registrations) {
     qint64 bytes = 0;
 
     std::printf("search: Enter in the search field until the first frame with rows, %d "
-                "registrations, %d runs each, interleaved; %s\n",
-                registrations, runs, machineLoad().constData());
-    // Warm-up, one of each.
+                "registrations, %d runs each, interleaved; %s\n  renderer: %s\n",
+                registrations, runs, machineLoad().constData(),
+                screen.app().frames().renderer().constData());
+    // Warm-up, one of each; from here on the floor's connection and TLS session are kept alive.
     if (searchThroughWindow(screen).ms < 0 || fetchWithNam(nam, replay, &bytes) < 0)
         return 1;
     if (!curl.isEmpty() && fetchWithCurl(curl, replay, bodyFile.fileName()) < 0)
         return 1;
 
-    std::vector<double> windowMs, namMs, curlMs, peakMb, heldRssMb, heldAnonMb, heldGrowthMb,
-        aliveGrowthMb, namPeakMb, recordsMb, anonBeforeMb, curlFirstByteShare;
+    std::vector<double> windowMs, namMs, clientMs, curlMs, peakMb, processPeakMb, heldRssMb,
+        heldAnonMb, heldGrowthMb, aliveGrowthMb, namPeakMb, recordsMb, anonBeforeMb,
+        curlFirstByteShare;
     for (int i = 0; i < runs; ++i) {
         // The three take turns at going first.
+        double windowRunMs = -1;
+        double namRunMs = -1;
         for (int k = 0; k < 3; ++k) {
             const int which = (i + k) % 3;
             if (which == 0) {
                 const WindowRun run = searchThroughWindow(screen);
                 if (run.ms < 0)
                     return 1;
+                windowRunMs = run.ms;
                 windowMs.push_back(run.ms);
                 peakMb.push_back(run.peakOverBeforeMb);
-                heldRssMb.push_back(mb(run.after.residentKb));
-                heldAnonMb.push_back(mb(run.after.anonymousKb));
+                processPeakMb.push_back(mib(run.peak.peakKb));
+                heldRssMb.push_back(mib(run.after.residentKb));
+                heldAnonMb.push_back(mib(run.after.anonymousKb));
                 heldGrowthMb.push_back(run.heldOverBeforeMb);
                 aliveGrowthMb.push_back(run.aliveOverBeforeMb);
                 recordsMb.push_back(run.recordsMb);
-                anonBeforeMb.push_back(mb(run.before.anonymousKb));
+                anonBeforeMb.push_back(mib(run.before.anonymousKb));
             } else if (which == 1) {
                 double peak = 0;
-                const double ms = fetchWithNam(nam, replay, &bytes, &peak);
-                if (ms < 0)
+                namRunMs = fetchWithNam(nam, replay, &bytes, &peak);
+                if (namRunMs < 0)
                     return 1;
-                namMs.push_back(ms);
+                namMs.push_back(namRunMs);
                 namPeakMb.push_back(peak);
             } else if (!curl.isEmpty()) {
                 double firstByteShare = 0;
@@ -238,72 +241,80 @@ int runSearch(int runs, int registrations) {
                 curlFirstByteShare.push_back(firstByteShare);
             }
         }
+        // The same round's window and warm floor, taken side by side.
+        clientMs.push_back(windowRunMs - namRunMs);
     }
 
     // The floor of memory: the floor program, alone in its process, at its first frame.
-    const QString floorProgram =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/bench_floor_window");
-    std::vector<double> floorRssMb, floorAnonMb;
+    MemorySeries floor;
     for (int i = 0; i < 3; ++i) {
-        const FirstFrame start = startUntilFirstFrame(
-            floorProgram, {QStringLiteral("QT_QPA_PLATFORM=offscreen"),
-                           QStringLiteral("TALLIVO_SCANNER_EXIT_AFTER_FIRST_FRAME=1")});
-        if (!start.ok)
+        ProcMemory floorMemory;
+        if (!startFloorProgram(setup, &floorMemory))
             return 1;
-        floorRssMb.push_back(mb(lineField(start.line, "VmRSS")));
-        floorAnonMb.push_back(mb(lineField(start.line, "RssAnon")));
+        floor.add(floorMemory);
     }
 
-    const double bodyMb = double(bytes) / 1e6;
+    const double bodyMb = mibOfBytes(bytes);
     const Spread window = spreadOf(windowMs);
-    const Spread bare = spreadOf(namMs);
-    std::printf("  answer body:                          %.1f MB\n", bodyMb);
-    std::printf("  real window, Enter to rows drawn:     %s\n", describe(window, "ms").constData());
-    std::printf("  floor, bare QNetworkAccessManager:    %s\n", describe(bare, "ms").constData());
+    const Spread warm = spreadOf(namMs);
+    std::printf("  answer body:                                %.1f MiB\n", bodyMb);
+    std::printf("  program's window, Enter to rows drawn:      %s\n",
+                describe(window, "ms").constData());
+    std::printf("  warm floor, a kept-alive POST (QNAM):       %s\n",
+                describe(warm, "ms").constData());
     if (!curlMs.empty()) {
-        std::printf("  floor, curl (new process, new TLS):   %s\n",
-                    describe(spreadOf(curlMs), "ms").constData());
         const Spread share = spreadOf(curlFirstByteShare);
-        std::printf("  curl's first byte, share of its time:  %.2f (%.2f-%.2f)\n", share.median,
-                    share.min, share.max);
+        std::printf("  curl, a new process and TLS handshake each: %s; first byte at %.2f "
+                    "(%.2f-%.2f) of its time\n",
+                    describe(spreadOf(curlMs), "ms").constData(), share.median, share.min,
+                    share.max);
     }
-    std::printf("  ratio window / QNetworkAccessManager: %.2f\n", window.median / bare.median);
+    std::printf("  the client's own time, window - warm floor: %s (paired by round)\n",
+                describe(spreadOf(clientMs), "ms").constData());
+    std::printf("  ratio window / warm floor: %.2f", window.median / warm.median);
     if (!curlMs.empty())
-        std::printf("  ratio window / curl:                  %.2f\n",
-                    window.median / spreadOf(curlMs).median);
+        std::printf("; window / curl: %.2f", window.median / spreadOf(curlMs).median);
+    std::printf("\n");
     const Spread peak = spreadOf(peakMb);
     const Spread namPeak = spreadOf(namPeakMb);
     std::printf("  transient peak over the live size before Enter (VmHWM): %s = %.1f x body\n",
-                describe(peak, "MB").constData(), bodyMb > 0 ? peak.median / bodyMb : 0.0);
-    std::printf("  the same for the bare fetch: %s; ratio %.2f\n",
-                describe(namPeak, "MB").constData(),
+                describe(peak, "MiB").constData(), bodyMb > 0 ? peak.median / bodyMb : 0.0);
+    std::printf("  the same for the warm floor's fetch: %s; ratio %.2f\n",
+                describe(namPeak, "MiB").constData(),
                 namPeak.median > 0 ? peak.median / namPeak.median : 0.0);
+    const Spread processPeak = spreadOf(processPeakMb);
+    const Spread floorPeak = spreadOf(floor.peak);
+    std::printf("  peak resident of this process by the rows (VmHWM): %s; floor window at its "
+                "first frame %s; ratio %.2f\n",
+                describe(processPeak, "MiB").constData(), describe(floorPeak, "MiB").constData(),
+                processPeak.median / floorPeak.median);
     std::printf("  held 0.5 s after the rows, over the live size before Enter: %s\n",
-                describe(spreadOf(heldGrowthMb), "MB").constData());
+                describe(spreadOf(heldGrowthMb), "MiB").constData());
     std::printf("  of which alive (left after malloc_trim): %s\n",
-                describe(spreadOf(aliveGrowthMb), "MB").constData());
+                describe(spreadOf(aliveGrowthMb), "MiB").constData());
     const Spread rss = spreadOf(heldRssMb);
     const Spread anon = spreadOf(heldAnonMb);
-    const Spread floorRss = spreadOf(floorRssMb);
-    const Spread floorAnon = spreadOf(floorAnonMb);
+    const Spread floorRss = spreadOf(floor.resident);
+    const Spread floorAnon = spreadOf(floor.anonymous);
     std::printf("  held 0.5 s after the rows, resident:  %s; floor window %s; ratio %.2f\n",
-                describe(rss, "MB").constData(), describe(floorRss, "MB").constData(),
+                describe(rss, "MiB").constData(), describe(floorRss, "MiB").constData(),
                 rss.median / floorRss.median);
     std::printf("  held 0.5 s after the rows, anonymous: %s; floor window %s; ratio %.2f\n",
-                describe(anon, "MB").constData(), describe(floorAnon, "MB").constData(),
+                describe(anon, "MiB").constData(), describe(floorAnon, "MiB").constData(),
                 anon.median / floorAnon.median);
     // The goal for what a search may keep: the floor window's anonymous memory and the records.
     const Spread records = spreadOf(recordsMb);
     std::printf("  the records' own heap blocks: %s; held anonymous / (floor window's anonymous + "
                 "records) = %.2f\n",
-                describe(records, "MB").constData(),
+                describe(records, "MiB").constData(),
                 anon.median / (floorAnon.median + records.median));
     // The same without what the window holds before any result (a signed-in window with its
     // pages, the TLS roots, and this program's fixture): what the search itself keeps.
     const Spread anonBefore = spreadOf(anonBeforeMb);
     std::printf(
         "  anonymous before Enter (empty list): %s; held anonymous over it / records = %.2f\n",
-        describe(anonBefore, "MB").constData(), (anon.median - anonBefore.median) / records.median);
+        describe(anonBefore, "MiB").constData(),
+        (anon.median - anonBefore.median) / records.median);
     std::printf("  after the runs: %s\n", machineLoad().constData());
     return 0;
 }

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "app_fixture.h"
 #include "auth_check_state.h"
+#include "await_task.h"
 #include "check_in_page_state.h"
 #include "entities/auth_token.h"
 #include "services/auth_token_service.h"
 #include "services/scanner_settings_service.h"
 #include "snackbar_manager_state.h"
-#include "support/app_fixture.h"
-#include "support/await_task.h"
 
 #include <QDateTime>
 #include <QSslCertificate>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app_fixture.h"
 #include "auth_check_state.h"
+#include "await_task.h"
 #include "entities/auth_token.h"
 #include "services/auth_token_service.h"
 #include "snackbar_manager_state.h"
-#include "support/app_fixture.h"
-#include "support/await_task.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

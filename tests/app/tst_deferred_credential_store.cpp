@@ -1,10 +1,10 @@
 // The credential storage as the program uses it at start: held until the first frame, then every
 // operation asked meanwhile goes through, in the order asked, with its result or its failure.
 
+#include "await_task.h"
 #include "deferred_credential_store.h"
 #include "entities/failure.h"
 #include "fake_credential_store.h"
-#include "support/await_task.h"
 
 #include <QCoroTask>
 #include <QTest>

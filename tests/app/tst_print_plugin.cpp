@@ -2,11 +2,11 @@
 // missing or is not the print plug-in ends each print in the red banner of a badge that cannot be
 // printed; the real one opens the print dialog.
 
+#include "app_fixture.h"
+#include "await_task.h"
 #include "badge_printer.h"
 #include "plugin_print_service.h"
 #include "snackbar_manager_state.h"
-#include "support/app_fixture.h"
-#include "support/await_task.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -4,7 +4,7 @@
 #include "services/scan_feedback_settings_service.h"
 #include "services/scanner_settings_service.h"
 #include "settings_page_state.h"
-#include "support/test_store.h"
+#include "test_store.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>

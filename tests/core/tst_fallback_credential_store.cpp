@@ -1,6 +1,6 @@
+#include "await_task.h"
+#include "fake_credential_store.h"
 #include "platform/fallback_credential_store.h"
-#include "support/await_task.h"
-#include "support/fake_credential_store.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -2,6 +2,7 @@
 // on every answer both must give the same records, or fail with the same kind and description,
 // also when the bytes arrive in pieces.
 
+#include "await_task.h"
 #include "demo_data.h"
 #include "demo_server.h"
 #include "entities/escort_info.h"
@@ -16,8 +17,7 @@
 #include "services/guest_service.h"
 #include "services/http_client.h"
 #include "services/service_request.h"
-#include "support/await_task.h"
-#include "support/test_store.h"
+#include "test_store.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>

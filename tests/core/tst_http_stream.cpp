@@ -2,11 +2,11 @@
 // listing is read from them on a worker. Whatever the pieces and their timing, the outcome is
 // that of the whole answer; an answer cut short, or a client that goes away, ends the worker.
 
+#include "await_task.h"
 #include "demo_server.h"
 #include "entities/failure.h"
 #include "services/http_client.h"
 #include "services/service_request.h"
-#include "support/await_task.h"
 
 #include <QPointer>
 #include <QStringEncoder>

@@ -1,3 +1,4 @@
+#include "await_task.h"
 #include "demo_server.h"
 #include "entities/failure.h"
 #include "services/auth_service.h"
@@ -7,8 +8,7 @@
 #include "services/event_service.h"
 #include "services/guest_service.h"
 #include "services/http_client.h"
-#include "support/await_task.h"
-#include "support/test_store.h"
+#include "test_store.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

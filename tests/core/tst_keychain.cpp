@@ -1,9 +1,9 @@
+#include "await_task.h"
 #include "platform/keychain_credential_store.h"
 #include "services/app_config.h"
 #include "services/auth_token_service.h"
 #include "services/domain_service.h"
 #include "services/local_store.h"
-#include "support/await_task.h"
 
 #include <QFile>
 #include <QSettings>

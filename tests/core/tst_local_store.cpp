@@ -1,9 +1,9 @@
+#include "await_task.h"
 #include "entities/failure.h"
 #include "services/auth_token_service.h"
 #include "services/domain_service.h"
 #include "services/scanner_settings_service.h"
-#include "support/await_task.h"
-#include "support/test_store.h"
+#include "test_store.h"
 
 #include <QDir>
 #include <QRegularExpression>

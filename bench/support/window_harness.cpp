@@ -1,71 +1,27 @@
-#include "bench_support.h"
+#include "window_harness.h"
+
+#include "x_keys.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPointingDevice>
+#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <pthread.h>
 
 namespace tallivo::bench {
-
-namespace {
-
-const QElapsedTimer &startClock() {
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return clock;
-}
-
-// Started before main() runs, so that every reading has the same origin.
-[[maybe_unused]] const QElapsedTimer &startedAtLoad = startClock();
-
-} // namespace
-
-double nowMs() {
-    return double(startClock().nsecsElapsed()) / 1e6;
-}
-
-CpuTime cpuNow() {
-    const auto ms = [](clockid_t clock) {
-        timespec t{};
-        clock_gettime(clock, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-    };
-    return {ms(CLOCK_THREAD_CPUTIME_ID), ms(CLOCK_PROCESS_CPUTIME_ID)};
-}
-
-Spread spreadOf(std::vector<double> values) {
-    if (values.empty())
-        return {};
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {median, values.front(), values.back()};
-}
-
-QByteArray describe(const Spread &spread, const char *unit, int decimals) {
-    return QByteArray::number(spread.median, 'f', decimals) + ' ' + unit + " (" +
-           QByteArray::number(spread.min, 'f', decimals) + "–" +
-           QByteArray::number(spread.max, 'f', decimals) + ')';
-}
-
-bool resetPeakMemory() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
     if (done())
@@ -112,21 +68,53 @@ void settle(int ms) {
 FrameClock::FrameClock(QQuickWindow *window)
     : QObject(window)
     , m_window(window) {
-    // The software renderer swaps on the GUI thread, a threaded one elsewhere: take the time
-    // where the frame is done.
+    if (pthread_getcpuclockid(pthread_self(), &m_guiCpuClock) != 0)
+        m_guiCpuClock = CLOCK_THREAD_CPUTIME_ID;
+    // A threaded render loop synchronises and swaps on its render thread, the basic one on the
+    // GUI thread: take each where it happens.
     connect(
-        window, &QQuickWindow::frameSwapped, this,
-        [this] {
-            const double at = nowMs();
-            const CpuTime cpu = cpuNow();
-            m_lastFrameMs.store(at);
-            m_lastFrameThreadCpu.store(cpu.thread);
-            m_lastFrameProcessCpu.store(cpu.process);
-            if (m_recording.load())
-                m_recorded.push_back(at);
-            m_frames.fetch_add(1);
-        },
+        window, &QQuickWindow::afterSynchronizing, this, [this] { m_syncs.fetch_add(1); },
         Qt::DirectConnection);
+    connect(window, &QQuickWindow::frameSwapped, this, &FrameClock::onFrameSwapped,
+            Qt::DirectConnection);
+    connect(
+        window, &QQuickWindow::afterRendering, this,
+        [this] {
+            QOpenGLContext *context = QOpenGLContext::currentContext();
+            const auto *name = context ? context->functions()->glGetString(GL_RENDERER) : nullptr;
+            const QMutexLocker lock(&m_mutex);
+            m_glRenderer = name ? QByteArray(reinterpret_cast<const char *>(name)) : QByteArray();
+        },
+        static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
+}
+
+void FrameClock::onFrameSwapped() {
+    const double at = nowMs();
+    timespec gui{};
+    clock_gettime(m_guiCpuClock, &gui);
+    const double guiCpu = double(gui.tv_sec) * 1e3 + double(gui.tv_nsec) / 1e6;
+    const double processCpu = cpuNow().process;
+    m_lastFrameMs.store(at);
+    m_lastFrameGuiCpu.store(guiCpu);
+    m_lastFrameProcessCpu.store(processCpu);
+    m_renderThread.store(QThread::currentThread() != thread());
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (m_watchAfterSync >= 0 && m_watchedMs.load() < 0 && m_syncs.load() > m_watchAfterSync) {
+            m_watchedGuiCpu.store(guiCpu);
+            m_watchedProcessCpu.store(processCpu);
+            m_watchedMs.store(at);
+        }
+        if (m_recording.load())
+            m_recorded.push_back(at);
+    }
+    m_frames.fetch_add(1);
+}
+
+void FrameClock::watchNextFrame() {
+    const QMutexLocker lock(&m_mutex);
+    m_watchedMs.store(-1);
+    m_watchAfterSync = m_syncs.load();
 }
 
 void FrameClock::record(bool on) {
@@ -135,8 +123,57 @@ void FrameClock::record(bool on) {
 
 std::vector<double> FrameClock::takeRecorded() {
     std::vector<double> recorded;
+    const QMutexLocker lock(&m_mutex);
     recorded.swap(m_recorded);
     return recorded;
+}
+
+QByteArray FrameClock::renderer() const {
+    QByteArray api;
+    switch (m_window->rendererInterface()->graphicsApi()) {
+    case QSGRendererInterface::Software:
+        api = "Qt's software renderer";
+        break;
+    case QSGRendererInterface::OpenGL:
+        api = "OpenGL";
+        break;
+    default:
+        api =
+            "graphics API " + QByteArray::number(int(m_window->rendererInterface()->graphicsApi()));
+    }
+    const QMutexLocker lock(&m_mutex);
+    if (!m_glRenderer.isEmpty())
+        api += " (" + m_glRenderer + ')';
+    return api +
+           (m_renderThread.load() ? ", threaded render loop" : ", render loop on the GUI thread");
+}
+
+LoadedWindow::LoadedWindow() = default;
+
+LoadedWindow::~LoadedWindow() = default;
+
+bool LoadedWindow::load(const QUrl &qml, const QVariantMap &initialProperties) {
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_engine->setInitialProperties(initialProperties);
+    m_engine->load(qml);
+    if (!m_engine->rootObjects().isEmpty())
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+    if (!m_window) {
+        std::fprintf(stderr, "%s did not load as a window\n", qPrintable(qml.toString()));
+        return false;
+    }
+    m_frames = new FrameClock(m_window);
+    m_window->requestActivate();
+    if (!waitUntil([this] { return m_frames->frames() > 0; })) {
+        std::fprintf(stderr, "%s drew no frame\n", qPrintable(qml.toString()));
+        return false;
+    }
+    return true;
+}
+
+QObject *LoadedWindow::find(const QString &objectName) const {
+    return m_window ? findObject(m_window->contentItem(), objectName) : nullptr;
 }
 
 QObject *findObject(QObject *root, const QString &objectName) {
@@ -180,16 +217,6 @@ void Relay::fire() {
         m_onFire();
 }
 
-QByteArray machineLoad() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    const QList<QByteArray> fields =
-        file.open(QIODevice::ReadOnly) ? file.readAll().split(' ') : QList<QByteArray>();
-    return "load average " +
-           (fields.size() >= 3 ? fields[0] + ' ' + fields[1] + ' ' + fields[2]
-                               : QByteArray("unknown")) +
-           " on " + QByteArray::number(QThread::idealThreadCount()) + " cores";
-}
-
 QQuickItem *findItemWithText(QQuickItem *root, const QString &text) {
     if (!root)
         return nullptr;
@@ -208,12 +235,43 @@ bool activate(QQuickWindow *window, QQuickItem *focusItem) {
     return waitUntil([=] { return window->isActive() && focusItem->hasActiveFocus(); }, 5000);
 }
 
+namespace {
+
+std::unique_ptr<XKeyboard> &xKeyboard() {
+    static std::unique_ptr<XKeyboard> keyboard;
+    return keyboard;
+}
+
+} // namespace
+
+bool sendKeysThroughX() {
+    auto keyboard = std::make_unique<XKeyboard>();
+    if (!keyboard->ok()) {
+        std::fprintf(stderr, "no X display with XTest to send keys through\n");
+        return false;
+    }
+    xKeyboard() = std::move(keyboard);
+    // Closed with the application, while the display is still there.
+    qAddPostRoutine([] { xKeyboard().reset(); });
+    return true;
+}
+
 void typeText(QWindow *window, const QString &text) {
+    if (XKeyboard *keyboard = xKeyboard().get()) {
+        if (!keyboard->type(text))
+            std::fprintf(stderr, "the X keymap cannot type %s\n", qPrintable(text));
+        return;
+    }
     for (const QChar c : text)
         QTest::keyClick(window, c.toLatin1());
 }
 
 void pressKey(QWindow *window, Qt::Key key) {
+    if (XKeyboard *keyboard = xKeyboard().get()) {
+        if (!keyboard->press(key))
+            std::fprintf(stderr, "no X key for Qt key %d\n", int(key));
+        return;
+    }
     QTest::keyClick(window, key);
 }
 

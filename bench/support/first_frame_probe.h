@@ -18,7 +18,4 @@ struct FirstFrame {
 FirstFrame startUntilFirstFrame(const QString &program, const QStringList &extraEnvironment,
                                 int timeoutMs = 30000);
 
-// A field "NAME=number" of a reported line; -1 when absent.
-qint64 lineField(const QByteArray &line, const QByteArray &name);
-
 } // namespace tallivo::bench

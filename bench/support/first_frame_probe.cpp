@@ -1,6 +1,6 @@
 #include "first_frame_probe.h"
 
-#include "bench_support.h"
+#include "measure.h"
 
 #include <QProcessEnvironment>
 #include <QTemporaryFile>
@@ -100,14 +100,6 @@ FirstFrame startUntilFirstFrame(const QString &program, const QStringList &extra
                      path.constData(), timedOut ? " in time" : "", errors.readAll().constData());
     }
     return result;
-}
-
-qint64 lineField(const QByteArray &line, const QByteArray &name) {
-    for (const QByteArray &field : line.split(' ')) {
-        if (field.startsWith(name + '='))
-            return field.mid(name.size() + 1).toLongLong();
-    }
-    return -1;
 }
 
 } // namespace tallivo::bench
