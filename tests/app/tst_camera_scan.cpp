@@ -3,10 +3,10 @@
 #include "camera/frame_scanner.h"
 #include "camera/scan_image.h"
 #include "camera_frames.h"
+#include "media/qt_media.h"
 #include "platform/camera.h"
 #include "platform/media_plugin_loader.h"
 #include "platform/qt_camera.h"
-#include "platform/qt_media.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,9 +1,9 @@
 #include "../app/camera_frames.h"
 #include "../app/checkin_fixture.h"
 #include "camera/camera_page_state.h"
+#include "media/qt_media.h"
 #include "platform/camera.h"
 #include "platform/media_plugin_loader.h"
-#include "platform/qt_media.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>

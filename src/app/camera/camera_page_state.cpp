@@ -1,7 +1,7 @@
 #include "camera_page_state.h"
 
-#include "frame_reader.h"
 #include "platform/camera.h"
+#include "platform/frame_reader.h"
 #include "platform/media_plugin.h"
 #include "platform/media_plugin_loader.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app_context.h"
-#include "result_sound_player.h"
+#include "platform/result_sound_player.h"
 
 #include <QCoroTask>
 #include <QObject>

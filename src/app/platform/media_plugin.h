@@ -1,8 +1,8 @@
 #pragma once
 
-#include "camera/frame_reader.h"
-#include "feedback/result_sound_player.h"
 #include "platform/camera.h"
+#include "platform/frame_reader.h"
+#include "platform/result_sound_player.h"
 
 #include <QtPlugin>
 
