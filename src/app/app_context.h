@@ -8,6 +8,7 @@
 namespace tallivo {
 
 class FallbackCredentialStore;
+class MediaPluginLoader;
 class PrintService;
 class UrlOpener;
 
@@ -21,13 +22,16 @@ class AppContext : public QObject {
     Q_PROPERTY(bool credentialsInMemoryOnly READ credentialsInMemoryOnly NOTIFY
                    credentialsInMemoryOnlyChanged)
 public:
+    // Without a media plug-in the results are silent and the camera cannot be started.
     AppContext(ServiceContext services, PrintService *printService, UrlOpener *urlOpener,
-               QObject *parent = nullptr);
+               MediaPluginLoader *mediaPlugin = nullptr, QObject *parent = nullptr);
 
     const ServiceContext &services() const { return m_services; }
     const AppConfig &config() const { return *m_services.config; }
     PrintService *printService() const { return m_printService; }
     UrlOpener *urlOpener() const { return m_urlOpener; }
+    // The result sounds, the camera and the frame reader, loaded at the first that is asked for.
+    MediaPluginLoader *mediaPlugin() const { return m_mediaPlugin; }
 
     // The credential storage whose keychain may be missing; main() hands it in.
     void watchCredentials(FallbackCredentialStore *credentials);
@@ -40,6 +44,7 @@ private:
     ServiceContext m_services;
     PrintService *m_printService;
     UrlOpener *m_urlOpener;
+    MediaPluginLoader *m_mediaPlugin;
     FallbackCredentialStore *m_credentials = nullptr;
 };
 

@@ -68,7 +68,7 @@ public:
         auto *state = qobject_cast<CameraPageState *>(cameraState);
         if (!state)
             return false;
-        state->setMediaPlugin(&m_mediaLoader);
+        state->setContext(&m_mediaContext);
         state->setCamera(new StandInCamera(state));
         state->start();
         return state->isActive();
@@ -88,9 +88,11 @@ public:
 
 private:
     CheckInFixture m_fixture;
-    // The media plug-in's classes, linked in.
+    // The media plug-in's classes, linked in, in a context of their own (the camera page needs no
+    // services). The tab's context has none, so the page's own first start opens no camera.
     QtMedia m_media;
     MediaPluginLoader m_mediaLoader{&m_media};
+    AppContext m_mediaContext{ServiceContext{}, nullptr, nullptr, &m_mediaLoader};
 };
 
 class Setup : public QObject {

@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QLoggingCategory>
 
-#include <cstdio>
-
 #ifndef TALLIVO_PLUGIN_DIR_FROM_PROGRAM
 #error "TALLIVO_PLUGIN_DIR_FROM_PROGRAM names the plug-in folder relative to the program"
 #endif
@@ -22,11 +20,6 @@ MediaPluginLoader::MediaPluginLoader(QString pluginFile)
 
 MediaPluginLoader::MediaPluginLoader(MediaPlugin *plugin)
     : m_plugin(plugin) {}
-
-MediaPluginLoader &MediaPluginLoader::installed() {
-    static MediaPluginLoader loader(installedPluginFile());
-    return loader;
-}
 
 QString MediaPluginLoader::installedPluginFile() {
     return QDir(QCoreApplication::applicationDirPath())
@@ -47,22 +40,5 @@ QString MediaPluginLoader::load() {
         qCWarning(lcMedia).noquote() << "Media plug-in not loaded:" << m_loadError;
     return m_loadError;
 }
-
-namespace {
-
-// The package check makes sure the installed program finds its media plug-in, as it does the print
-// plug-in (main.cpp). Done here because nothing else in the program loads it before a result or
-// the camera page.
-void loadForPackageCheck() {
-    if (!qEnvironmentVariableIsSet("TALLIVO_SCANNER_LOAD_PLUGINS"))
-        return;
-    const QString error = MediaPluginLoader::installed().load();
-    std::printf("media plug-in: %s\n", error.isEmpty() ? "loaded" : qPrintable(error));
-    std::fflush(stdout);
-}
-
-} // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(loadForPackageCheck)
 
 } // namespace tallivo

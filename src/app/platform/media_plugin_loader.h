@@ -20,10 +20,8 @@ public:
     // Loads the plug-in unless it is loaded already. Empty when it is, else why it is not.
     QString load();
 
-    // The program's: the plug-in beside it in the build tree, in the package's library folder once
-    // installed (the same path relative to the program). Loaded once for the whole process, as a
-    // library is.
-    static MediaPluginLoader &installed();
+    // Where the program finds its plug-in: beside it in the build tree, in the package's library
+    // folder once installed (the same path relative to the program).
     static QString installedPluginFile();
 
 private:
