@@ -5,7 +5,7 @@
 namespace tallivo {
 
 AppContext::AppContext(ServiceContext services, PrintService *printService, UrlOpener *urlOpener,
-                       MediaPluginLoader *mediaPlugin, QObject *parent)
+                       PluginLoader<MediaPlugin> *mediaPlugin, QObject *parent)
     : QObject(parent)
     , m_services(services)
     , m_printService(printService)

@@ -5,7 +5,7 @@
 #include "platform/desktop_url_opener.h"
 #include "platform/fallback_credential_store.h"
 #include "platform/keychain_credential_store.h"
-#include "platform/media_plugin_loader.h"
+#include "platform/media_plugin.h"
 #include "platform/plugin_print_service.h"
 #include "resources.h"
 #include "services/app_config.h"
@@ -217,7 +217,9 @@ int main(int argc, char *argv[]) {
     const auto credentials = std::make_shared<tallivo::DeferredCredentialStore>(keychain);
     tallivo::LocalStore store(openSettingsFile(), credentials);
     tallivo::PluginPrintService printService;
-    tallivo::MediaPluginLoader mediaPlugin(tallivo::MediaPluginLoader::installedPluginFile());
+    tallivo::MediaPluginLoader mediaPlugin(
+        tallivo::installedPluginFile(QStringLiteral("libtallivo-media.so")),
+        QStringLiteral("media"));
     tallivo::DesktopUrlOpener urlOpener;
     tallivo::DesktopScreenOrientation orientation;
     tallivo::AppContext context(tallivo::ServiceContext{&config, &store, &http}, &printService,

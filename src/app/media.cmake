@@ -1,16 +1,13 @@
 # The result sounds, the camera and the frame reader through a plug-in that carries Qt Multimedia and
 # ZXing-cpp, so that the program loads them at the first result sound or camera start instead of at
-# every start. The plug-in sits beside the print plug-in (print.cmake sets the folder).
+# every start. The plug-in sits in the plug-in folder (plugins.cmake), beside the print plug-in.
 # The interfaces the plug-in hands out are in platform/; media/ puts the camera's, the reader's and
 # the sounds' Qt parts together behind them.
 # tallivo-qt-media is what the plug-in is made of, a library of its own that tallivo-app passes on
 # for the tests that drive its classes directly; the program does not refer to it, so neither it nor
 # its libraries are linked into the program (which links with --as-needed).
 target_sources(tallivo-app PRIVATE
-    platform/frame_reader.h platform/result_sound_player.h platform/media_plugin.h
-    platform/media_plugin_loader.h platform/media_plugin_loader.cpp)
-set_property(SOURCE platform/media_plugin_loader.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-    TALLIVO_PLUGIN_DIR_FROM_PROGRAM="${_tallivo_plugin_dir_from_program}")
+    platform/frame_reader.h platform/result_sound_player.h platform/media_plugin.h)
 
 add_library(tallivo-qt-media STATIC
     camera/scan_image.h camera/scan_image.cpp

@@ -5,7 +5,7 @@
 #include "camera_frames.h"
 #include "media/qt_media.h"
 #include "platform/camera.h"
-#include "platform/media_plugin_loader.h"
+#include "platform/media_plugin.h"
 #include "platform/qt_camera.h"
 
 #include <QSignalSpy>

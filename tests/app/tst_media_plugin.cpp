@@ -7,7 +7,7 @@
 #include "camera/camera_page_state.h"
 #include "camera_frames.h"
 #include "platform/camera.h"
-#include "platform/media_plugin_loader.h"
+#include "platform/media_plugin.h"
 #include "result_feedback.h"
 #include "support/test_store.h"
 
@@ -76,7 +76,7 @@ void TestMediaPlugin::eachPluginFile() {
     QFETCH(QString, pluginFile);
     QFETCH(bool, loads);
 
-    MediaPluginLoader loader(pluginFile);
+    MediaPluginLoader loader(pluginFile, QStringLiteral("media"));
     TestStore store;
     AppContext context(store.context(), nullptr, nullptr, &loader);
 

@@ -3,7 +3,7 @@
 #include "camera/camera_page_state.h"
 #include "media/qt_media.h"
 #include "platform/camera.h"
-#include "platform/media_plugin_loader.h"
+#include "platform/media_plugin.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>

@@ -3,7 +3,6 @@
 #include "platform/camera.h"
 #include "platform/frame_reader.h"
 #include "platform/media_plugin.h"
-#include "platform/media_plugin_loader.h"
 
 #include <QLoggingCategory>
 

@@ -1,7 +1,6 @@
 #include "result_feedback.h"
 
 #include "platform/media_plugin.h"
-#include "platform/media_plugin_loader.h"
 #include "services/detached.h"
 #include "services/scan_feedback_settings_service.h"
 
