@@ -8,10 +8,10 @@
 #include "camera_frames.h"
 #include "platform/camera.h"
 #include "platform/media_plugin.h"
+#include "plugin_files.h"
 #include "result_feedback.h"
 #include "support/test_store.h"
 
-#include <QLibraryInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVideoSink>
@@ -60,15 +60,7 @@ private slots:
 };
 
 void TestMediaPlugin::eachPluginFile_data() {
-    QTest::addColumn<QString>("pluginFile");
-    QTest::addColumn<bool>("loads");
-
-    QTest::newRow("media plug-in") << QStringLiteral(TALLIVO_MEDIA_PLUGIN) << true;
-    QTest::newRow("no plug-in file") << QStringLiteral("/nonexistent/libtallivo-media.so") << false;
-    QTest::newRow("not a library") << QStringLiteral(__FILE__) << false;
-    QTest::newRow("a plug-in of another kind") << QLibraryInfo::path(QLibraryInfo::PluginsPath) +
-                                                      QStringLiteral("/tls/libqcertonlybackend.so")
-                                               << false;
+    plugin_test::addPluginFileRows("loads", "media plug-in", QStringLiteral(TALLIVO_MEDIA_PLUGIN));
 }
 
 // Two results and two camera starts each: the same outcome each time, and the program goes on.

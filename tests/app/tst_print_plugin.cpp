@@ -3,6 +3,7 @@
 // printed; the real one opens the print dialog.
 
 #include "badge_printer.h"
+#include "plugin_files.h"
 #include "plugin_print_service.h"
 #include "snackbar_manager_state.h"
 #include "support/app_fixture.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QLibraryInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -59,15 +59,8 @@ private slots:
 };
 
 void TestPrintPlugin::eachBadge_data() {
-    QTest::addColumn<QString>("pluginFile");
-    QTest::addColumn<bool>("printable");
-
-    QTest::newRow("print plug-in") << QStringLiteral(TALLIVO_PRINT_PLUGIN) << true;
-    QTest::newRow("no plug-in file") << QStringLiteral("/nonexistent/libtallivo-print.so") << false;
-    QTest::newRow("not a library") << QStringLiteral(__FILE__) << false;
-    QTest::newRow("a plug-in of another kind") << QLibraryInfo::path(QLibraryInfo::PluginsPath) +
-                                                      QStringLiteral("/tls/libqcertonlybackend.so")
-                                               << false;
+    plugin_test::addPluginFileRows("printable", "print plug-in",
+                                   QStringLiteral(TALLIVO_PRINT_PLUGIN));
 }
 
 // Two badges in a row: the dialog each time, or a red banner each time and the program goes on.
