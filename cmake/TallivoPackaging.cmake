@@ -22,8 +22,8 @@ set(_tallivo_generated ${PROJECT_BINARY_DIR}/packaging)
 # the Qt project setup would only make /usr/lib searched twice).
 set_target_properties(tallivo-scanner PROPERTIES INSTALL_RPATH "")
 install(TARGETS tallivo-scanner RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The print and media plug-ins, where the program looks for them (src/app/print.cmake,
-# src/app/media.cmake). Not executable, as Debian's policy asks of shared libraries.
+# The print and media plug-ins, where the program looks for them (src/app/plugins.cmake).
+# Not executable, as Debian's policy asks of shared libraries.
 get_property(_tallivo_plugin_dir GLOBAL PROPERTY TALLIVO_PLUGIN_INSTALL_DIR)
 install(TARGETS tallivo-print tallivo-media LIBRARY DESTINATION ${_tallivo_plugin_dir}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

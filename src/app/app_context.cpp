@@ -5,11 +5,12 @@
 namespace tallivo {
 
 AppContext::AppContext(ServiceContext services, PrintService *printService, UrlOpener *urlOpener,
-                       QObject *parent)
+                       PluginLoader<MediaPlugin> *mediaPlugin, QObject *parent)
     : QObject(parent)
     , m_services(services)
     , m_printService(printService)
-    , m_urlOpener(urlOpener) {}
+    , m_urlOpener(urlOpener)
+    , m_mediaPlugin(mediaPlugin) {}
 
 void AppContext::watchCredentials(FallbackCredentialStore *credentials) {
     m_credentials = credentials;

@@ -5,6 +5,7 @@
 #include "platform/desktop_url_opener.h"
 #include "platform/fallback_credential_store.h"
 #include "platform/keychain_credential_store.h"
+#include "platform/media_plugin.h"
 #include "platform/plugin_print_service.h"
 #include "resources.h"
 #include "services/app_config.h"
@@ -216,18 +217,22 @@ int main(int argc, char *argv[]) {
     const auto credentials = std::make_shared<tallivo::DeferredCredentialStore>(keychain);
     tallivo::LocalStore store(openSettingsFile(), credentials);
     tallivo::PluginPrintService printService;
+    tallivo::MediaPluginLoader mediaPlugin(
+        tallivo::installedPluginFile(QStringLiteral("libtallivo-media.so")),
+        QStringLiteral("media"));
     tallivo::DesktopUrlOpener urlOpener;
     tallivo::DesktopScreenOrientation orientation;
     tallivo::AppContext context(tallivo::ServiceContext{&config, &store, &http}, &printService,
-                                &urlOpener);
+                                &urlOpener, &mediaPlugin);
     context.watchCredentials(keychain.get());
 
     if (qEnvironmentVariableIsSet("TALLIVO_SCANNER_EXIT_AFTER_FIRST_FRAME"))
         exitAfterFirstFrame(*engine);
-    // The package check makes sure the installed program finds its plug-in.
+    // The package check makes sure the installed program finds its plug-ins.
     if (qEnvironmentVariableIsSet("TALLIVO_SCANNER_LOAD_PLUGINS")) {
-        const QString error = printService.load();
-        std::printf("print plug-in: %s\n", error.isEmpty() ? "loaded" : qPrintable(error));
+        for (const auto &[kind, error] :
+             {std::pair("media", mediaPlugin.load()), std::pair("print", printService.load())})
+            std::printf("%s plug-in: %s\n", kind, error.isEmpty() ? "loaded" : qPrintable(error));
         std::fflush(stdout);
     }
     // What the first request and the session need is made ready once the first frame is out, not

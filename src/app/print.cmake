@@ -1,23 +1,12 @@
 # Badge printing through a plug-in that carries Qt's printing and PDF libraries, so the program
-# loads them at the first badge instead of at every start. The plug-in goes to a private folder
-# under the library folder (a level below the package's own folder: a library directly in a
-# folder of /usr/lib makes CPack add ldconfig scripts, which a plug-in does not need); the build
-# tree holds it at the same path relative to the program.
+# loads them at the first badge instead of at every start. The plug-in sits in the plug-in folder
+# (plugins.cmake).
 # DesktopPrintService is a library of its own that tallivo-app passes on, for the tests that drive
 # it directly; the program does not refer to it, so neither it nor its libraries are linked into
 # the program (which links with --as-needed).
-include(GNUInstallDirs)
-set(TALLIVO_PLUGIN_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/tallivo-scanner/plugins)
-set_property(GLOBAL PROPERTY TALLIVO_PLUGIN_INSTALL_DIR ${TALLIVO_PLUGIN_INSTALL_DIR})
-file(RELATIVE_PATH _tallivo_plugin_dir_from_program
-    /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${TALLIVO_PLUGIN_INSTALL_DIR})
-
 target_sources(tallivo-app PRIVATE
     platform/print_service_plugin.h
-    platform/plugin_interface.h
     platform/plugin_print_service.h platform/plugin_print_service.cpp)
-set_property(SOURCE platform/plugin_print_service.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-    TALLIVO_PLUGIN_DIR_FROM_PROGRAM="${_tallivo_plugin_dir_from_program}")
 
 add_library(tallivo-desktop-print STATIC
     platform/desktop_print_service.h platform/desktop_print_service.cpp)

@@ -3,10 +3,10 @@
 #include "camera/frame_scanner.h"
 #include "camera/scan_image.h"
 #include "camera_frames.h"
+#include "media/qt_media.h"
 #include "platform/camera.h"
-#include "platform/media_plugin_loader.h"
+#include "platform/media_plugin.h"
 #include "platform/qt_camera.h"
-#include "platform/qt_media.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -82,10 +82,12 @@ QImage picture(const QString &kind, QSize size = {640, 480}) {
     return ticketPicture(qr, size, placement);
 }
 
-// The media plug-in's classes, linked in.
+// The media plug-in's classes, linked in, in a context of their own (the camera page needs no
+// services).
 struct LinkedMedia {
     QtMedia media;
     MediaPluginLoader loader{&media};
+    AppContext context{ServiceContext{}, nullptr, nullptr, &loader};
 };
 
 struct Page {
@@ -96,7 +98,7 @@ struct Page {
 
     Page() {
         camera.devices = {{"cam0", QStringLiteral("Webcam"), true}};
-        state.setMediaPlugin(&media.loader);
+        state.setContext(&media.context);
         state.setCamera(&camera);
         state.setVideoOutput(&sink);
     }
@@ -311,7 +313,7 @@ void TestCameraScan::realCameraWithoutDevice() {
     LinkedMedia media;
     QVideoSink sink;
     CameraPageState state;
-    state.setMediaPlugin(&media.loader);
+    state.setContext(&media.context);
     state.setVideoOutput(&sink);
     state.start();
     QCOMPARE(state.message(), QStringLiteral("Keine Kamera gefunden"));

@@ -1,15 +1,17 @@
 // The result sounds, the camera and the frame reader live in a plug-in loaded at the first result
-// sound or camera start. A plug-in that is missing, is no library or is another kind of plug-in
-// leaves the results silent (their tint still shows) and the camera page saying that the camera
-// cannot be started; the real one reads the ticket a camera shows.
+// sound or camera start; the application context carries it. A plug-in that is missing, is no
+// library or is another kind of plug-in, and a context without one, leave the results silent
+// (their tint still shows) and the camera page saying that the camera cannot be started; the real
+// one reads the ticket a camera shows.
 
 #include "camera/camera_page_state.h"
 #include "camera_frames.h"
 #include "platform/camera.h"
-#include "platform/media_plugin_loader.h"
+#include "platform/media_plugin.h"
+#include "plugin_files.h"
 #include "result_feedback.h"
+#include "support/test_store.h"
 
-#include <QLibraryInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVideoSink>
@@ -53,18 +55,12 @@ class TestMediaPlugin : public QObject {
 private slots:
     void eachPluginFile_data();
     void eachPluginFile();
+    void withoutMediaPlugin_data();
+    void withoutMediaPlugin();
 };
 
 void TestMediaPlugin::eachPluginFile_data() {
-    QTest::addColumn<QString>("pluginFile");
-    QTest::addColumn<bool>("loads");
-
-    QTest::newRow("media plug-in") << QStringLiteral(TALLIVO_MEDIA_PLUGIN) << true;
-    QTest::newRow("no plug-in file") << QStringLiteral("/nonexistent/libtallivo-media.so") << false;
-    QTest::newRow("not a library") << QStringLiteral(__FILE__) << false;
-    QTest::newRow("a plug-in of another kind") << QLibraryInfo::path(QLibraryInfo::PluginsPath) +
-                                                      QStringLiteral("/tls/libqcertonlybackend.so")
-                                               << false;
+    plugin_test::addPluginFileRows("loads", "media plug-in", QStringLiteral(TALLIVO_MEDIA_PLUGIN));
 }
 
 // Two results and two camera starts each: the same outcome each time, and the program goes on.
@@ -72,10 +68,12 @@ void TestMediaPlugin::eachPluginFile() {
     QFETCH(QString, pluginFile);
     QFETCH(bool, loads);
 
-    MediaPluginLoader loader(pluginFile);
+    MediaPluginLoader loader(pluginFile, QStringLiteral("media"));
+    TestStore store;
+    AppContext context(store.context(), nullptr, nullptr, &loader);
 
     ResultFeedback feedback;
-    feedback.setMediaPlugin(&loader);
+    feedback.setContext(&context);
     QSignalSpy tints(&feedback, &ResultFeedback::tintRequested);
     feedback.report(true);
     feedback.report(false);
@@ -85,7 +83,7 @@ void TestMediaPlugin::eachPluginFile() {
     StandInCamera camera;
     QVideoSink sink;
     CameraPageState state;
-    state.setMediaPlugin(&loader);
+    state.setContext(&context);
     state.setCamera(&camera);
     state.setVideoOutput(&sink);
     QSignalSpy scanned(&state, &CameraPageState::scanned);
@@ -113,6 +111,35 @@ void TestMediaPlugin::eachPluginFile() {
         QTest::qWait(100);
         QCOMPARE(scanned.size(), 0);
     }
+}
+
+void TestMediaPlugin::withoutMediaPlugin_data() {
+    QTest::addColumn<bool>("withContext");
+    QTest::newRow("no context") << false;
+    QTest::newRow("a context without a media plug-in") << true;
+}
+
+void TestMediaPlugin::withoutMediaPlugin() {
+    QFETCH(bool, withContext);
+
+    TestStore store;
+    AppContext context(store.context(), nullptr, nullptr);
+    AppContext *given = withContext ? &context : nullptr;
+
+    ResultFeedback feedback;
+    feedback.setContext(given);
+    QSignalSpy tints(&feedback, &ResultFeedback::tintRequested);
+    feedback.report(true);
+    QTRY_COMPARE(tints.size(), 1);
+
+    StandInCamera camera;
+    CameraPageState state;
+    state.setContext(given);
+    state.setCamera(&camera);
+    state.start();
+    QCOMPARE(state.message(), cannotStart);
+    QVERIFY(!state.isActive());
+    QCOMPARE(camera.starts, 0);
 }
 
 QTEST_MAIN(TestMediaPlugin)

@@ -5,12 +5,12 @@
 #include "app_fixture.h"
 #include "await_task.h"
 #include "badge_printer.h"
+#include "plugin_files.h"
 #include "plugin_print_service.h"
 #include "snackbar_manager_state.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QLibraryInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -59,15 +59,8 @@ private slots:
 };
 
 void TestPrintPlugin::eachBadge_data() {
-    QTest::addColumn<QString>("pluginFile");
-    QTest::addColumn<bool>("printable");
-
-    QTest::newRow("print plug-in") << QStringLiteral(TALLIVO_PRINT_PLUGIN) << true;
-    QTest::newRow("no plug-in file") << QStringLiteral("/nonexistent/libtallivo-print.so") << false;
-    QTest::newRow("not a library") << QStringLiteral(__FILE__) << false;
-    QTest::newRow("a plug-in of another kind") << QLibraryInfo::path(QLibraryInfo::PluginsPath) +
-                                                      QStringLiteral("/tls/libqcertonlybackend.so")
-                                               << false;
+    plugin_test::addPluginFileRows("printable", "print plug-in",
+                                   QStringLiteral(TALLIVO_PRINT_PLUGIN));
 }
 
 // Two badges in a row: the dialog each time, or a red banner each time and the program goes on.

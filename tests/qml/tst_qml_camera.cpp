@@ -1,9 +1,9 @@
 #include "../app/checkin_fixture.h"
 #include "camera/camera_page_state.h"
 #include "camera_frames.h"
+#include "media/qt_media.h"
 #include "platform/camera.h"
-#include "platform/media_plugin_loader.h"
-#include "platform/qt_media.h"
+#include "platform/media_plugin.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -68,7 +68,7 @@ public:
         auto *state = qobject_cast<CameraPageState *>(cameraState);
         if (!state)
             return false;
-        state->setMediaPlugin(&m_mediaLoader);
+        state->setContext(&m_mediaContext);
         state->setCamera(new StandInCamera(state));
         state->start();
         return state->isActive();
@@ -88,9 +88,11 @@ public:
 
 private:
     CheckInFixture m_fixture;
-    // The media plug-in's classes, linked in.
+    // The media plug-in's classes, linked in, in a context of their own (the camera page needs no
+    // services). The tab's context has none, so the page's own first start opens no camera.
     QtMedia m_media;
     MediaPluginLoader m_mediaLoader{&m_media};
+    AppContext m_mediaContext{ServiceContext{}, nullptr, nullptr, &m_mediaLoader};
 };
 
 class Setup : public QObject {

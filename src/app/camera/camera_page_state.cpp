@@ -1,9 +1,8 @@
 #include "camera_page_state.h"
 
-#include "frame_reader.h"
 #include "platform/camera.h"
+#include "platform/frame_reader.h"
 #include "platform/media_plugin.h"
-#include "platform/media_plugin_loader.h"
 
 #include <QLoggingCategory>
 
@@ -49,14 +48,18 @@ void CameraPageState::setCamera(Camera *camera) {
         m_camera->setVideoOutput(m_videoOutput);
 }
 
-void CameraPageState::setMediaPlugin(MediaPluginLoader *media) {
-    m_media = media;
+void CameraPageState::setContext(AppContext *context) {
+    if (m_context == context)
+        return;
+    m_context = context;
+    emit contextChanged();
 }
 
 bool CameraPageState::ensureMedia() {
     if (m_reader)
         return true;
-    MediaPlugin *plugin = (m_media ? *m_media : MediaPluginLoader::installed()).plugin();
+    MediaPluginLoader *media = m_context ? m_context->mediaPlugin() : nullptr;
+    MediaPlugin *plugin = media ? media->plugin() : nullptr;
     if (!plugin)
         return false;
     m_reader = plugin->createFrameReader([this](const QString &text) { onFrameScanned(text); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_context.h"
 #include "platform/camera.h"
 
 #include <QObject>
@@ -12,16 +13,18 @@
 namespace tallivo {
 
 class FrameReader;
-class MediaPluginLoader;
 
 // The camera page: runs the camera into the page's video output, reads each frame for a ticket
 // code, and reports the first code once. The page closes on that report, so it never reports a
 // second code, the same or another. Without a camera, or when the camera fails, `message` says
-// so and nothing else happens. The camera and the frame reader come from the media plug-in, loaded
-// at the first start; without it the page says that the camera cannot be started.
+// so and nothing else happens. The camera and the frame reader come from the context's media
+// plug-in, loaded at the first start; without it (or without a context) the page says that the
+// camera cannot be started.
 class CameraPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    // Takes effect at the next start.
+    Q_PROPERTY(tallivo::AppContext *context READ context WRITE setContext NOTIFY contextChanged)
     // The page's VideoOutput (or any object with a `videoSink` property, or a QVideoSink).
     Q_PROPERTY(QObject *videoOutput READ videoOutput WRITE setVideoOutput NOTIFY videoOutputChanged)
     Q_PROPERTY(QString message READ message NOTIFY statusChanged)
@@ -34,12 +37,12 @@ public:
     explicit CameraPageState(QObject *parent = nullptr);
     ~CameraPageState() override;
 
+    AppContext *context() const { return m_context; }
+    void setContext(AppContext *context);
     // Tests hand in their own; otherwise start() opens the platform's camera through the media
     // plug-in.
     void setCamera(Camera *camera);
     Camera *camera() const { return m_camera; }
-    // Not owned; the program's own unless set. Takes effect at the next start.
-    void setMediaPlugin(MediaPluginLoader *media);
     // Made at the first start; null before it or without the media plug-in.
     FrameReader *reader() const { return m_reader.get(); }
 
@@ -59,6 +62,7 @@ public:
     Q_INVOKABLE void stop();
 
 signals:
+    void contextChanged();
     void videoOutputChanged();
     void statusChanged();
     void camerasChanged();
@@ -74,9 +78,9 @@ private:
     void onFrameScanned(const QString &text);
     void onCameraError(int error);
 
+    QPointer<AppContext> m_context;
     QPointer<Camera> m_camera;
     QPointer<QObject> m_videoOutput;
-    MediaPluginLoader *m_media = nullptr;
     std::unique_ptr<FrameReader> m_reader;
     QString m_message;
     QList<QByteArray> m_cameraIds;

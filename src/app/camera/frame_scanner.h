@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame_reader.h"
+#include "platform/frame_reader.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,6 @@
 #include "result_feedback.h"
 
 #include "platform/media_plugin.h"
-#include "platform/media_plugin_loader.h"
 #include "services/detached.h"
 #include "services/scan_feedback_settings_service.h"
 
@@ -15,25 +14,24 @@ ResultFeedback::ResultFeedback(QObject *parent)
 ResultFeedback::~ResultFeedback() = default;
 
 void ResultFeedback::setContext(AppContext *context) {
+    if (m_context == context)
+        return;
     m_context = context;
+    // The player comes from the new context's plug-in.
+    m_ownPlayer.reset();
+    m_ownPlayerMade = false;
 }
 
 void ResultFeedback::setSoundPlayer(ResultSoundPlayer *player) {
     m_player = player;
 }
 
-void ResultFeedback::setMediaPlugin(MediaPluginLoader *media) {
-    m_media = media;
-    m_ownPlayer.reset();
-    m_ownPlayerMade = false;
-}
-
 ResultSoundPlayer *ResultFeedback::player() {
     if (m_player)
         return m_player;
-    if (!std::exchange(m_ownPlayerMade, true)) {
-        MediaPluginLoader &media = m_media ? *m_media : MediaPluginLoader::installed();
-        if (MediaPlugin *plugin = media.plugin())
+    if (m_context && !std::exchange(m_ownPlayerMade, true)) {
+        MediaPluginLoader *media = m_context->mediaPlugin();
+        if (MediaPlugin *plugin = media ? media->plugin() : nullptr)
             m_ownPlayer = plugin->createSoundPlayer();
     }
     return m_ownPlayer.get();

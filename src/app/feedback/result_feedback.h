@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app_context.h"
-#include "result_sound_player.h"
+#include "platform/result_sound_player.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -11,8 +11,6 @@
 #include <memory>
 
 namespace tallivo {
-
-class MediaPluginLoader;
 
 // The sound and the screen tint that go with a result, so that the door hears and sees it from a
 // metre away. Both switches are read from the store at every result: a change on the SETTINGS tab
@@ -26,11 +24,9 @@ public:
     ~ResultFeedback() override;
 
     void setContext(AppContext *context);
-    // Not owned. Without one, the first result makes the program's own player through the media
-    // plug-in.
+    // Not owned. Without one, the first result makes the program's own player through the
+    // context's media plug-in.
     void setSoundPlayer(ResultSoundPlayer *player);
-    // Not owned; the program's own unless set.
-    void setMediaPlugin(MediaPluginLoader *media);
 
     // Started without waiting: the result on screen never waits for its sound.
     void report(bool success);
@@ -41,12 +37,11 @@ signals:
     void tintRequested(bool success);
 
 private:
-    // Null without a media plug-in: the results stay silent.
+    // Null without a media plug-in (or without a context): the results stay silent.
     ResultSoundPlayer *player();
 
     QPointer<AppContext> m_context;
     ResultSoundPlayer *m_player = nullptr;
-    MediaPluginLoader *m_media = nullptr;
     std::unique_ptr<ResultSoundPlayer> m_ownPlayer;
     bool m_ownPlayerMade = false;
 };

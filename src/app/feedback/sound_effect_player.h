@@ -1,6 +1,6 @@
 #pragma once
 
-#include "result_sound_player.h"
+#include "platform/result_sound_player.h"
 
 #include <QObject>
 

@@ -9,6 +9,8 @@ import TallivoScanner
 Page {
     id: root
     objectName: "cameraPage"
+    // Its media plug-in gives the camera; the tab that opens the page hands it on.
+    property AppContext context: null
     readonly property alias cameraState: cameraState
     signal scanned(string text)
     signal closeRequested()
@@ -24,6 +26,7 @@ Page {
 
     CameraPageState {
         id: cameraState
+        context: root.context
         videoOutput: viewfinder.item
         onScanned: (text) => {
             cameraState.stop()

@@ -107,7 +107,7 @@ Item {
         const navigator = findNavigator()
         if (!navigator || root.cameraPage)
             return
-        const page = navigator.push(Qt.resolvedUrl("CameraPage.qml"))
+        const page = navigator.push(Qt.resolvedUrl("CameraPage.qml"), {context: root.context})
         if (!page)
             return
         page.scanned.connect(root.cameraScanned)

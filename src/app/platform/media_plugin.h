@@ -1,8 +1,9 @@
 #pragma once
 
-#include "camera/frame_reader.h"
-#include "feedback/result_sound_player.h"
 #include "platform/camera.h"
+#include "platform/frame_reader.h"
+#include "platform/plugin_loader.h"
+#include "platform/result_sound_player.h"
 
 #include <QtPlugin>
 
@@ -23,6 +24,10 @@ public:
     virtual std::unique_ptr<FrameReader>
     createFrameReader(std::function<void(const QString &)> onFrameRead) = 0;
 };
+
+// Without the plug-in the results are silent and the camera page says that the camera cannot be
+// started; the program goes on.
+using MediaPluginLoader = PluginLoader<MediaPlugin>;
 
 } // namespace tallivo
 

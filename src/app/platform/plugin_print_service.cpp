@@ -1,42 +1,28 @@
 #include "plugin_print_service.h"
 
 #include "entities/failure.h"
-#include "plugin_interface.h"
 #include "print_service_plugin.h"
 #include "services/logging.h"
-
-#include <QCoreApplication>
-#include <QDir>
-
-#ifndef TALLIVO_PLUGIN_DIR_FROM_PROGRAM
-#error "TALLIVO_PLUGIN_DIR_FROM_PROGRAM names the plug-in folder relative to the program"
-#endif
 
 namespace tallivo {
 
 PluginPrintService::PluginPrintService(QString pluginFile)
-    : m_pluginFile(std::move(pluginFile)) {}
+    : m_plugin(std::move(pluginFile), QStringLiteral("print")) {}
 
 PluginPrintService::~PluginPrintService() = default;
 
-QString PluginPrintService::installedPluginFile() {
-    return QDir(QCoreApplication::applicationDirPath())
-        .filePath(QStringLiteral(TALLIVO_PLUGIN_DIR_FROM_PROGRAM "/libtallivo-print.so"));
-}
-
 QString PluginPrintService::load() {
-    if (m_service || !m_loadError.isEmpty())
-        return m_loadError;
-    QString error;
-    if (auto *plugin =
-            loadPluginInterface<PrintServicePlugin>(m_pluginFile, QStringLiteral("print"), &error))
-        m_service = plugin->createPrintService();
+    if (m_service || !m_noServiceError.isEmpty())
+        return m_noServiceError;
+    PrintServicePlugin *plugin = m_plugin.plugin();
+    if (!plugin)
+        return m_plugin.load();
+    m_service = plugin->createPrintService();
     if (!m_service) {
-        m_loadError =
-            error.isEmpty() ? QStringLiteral("%1 gave no print service").arg(m_pluginFile) : error;
-        qCWarning(lcPrint).noquote() << "Print plug-in not loaded:" << m_loadError;
+        m_noServiceError = QStringLiteral("%1 gave no print service").arg(m_plugin.file());
+        qCWarning(lcPrint).noquote() << "Print plug-in not loaded:" << m_noServiceError;
     }
-    return m_loadError;
+    return m_noServiceError;
 }
 
 QCoro::Task<bool> PluginPrintService::printPdf(QByteArray pdf, QString jobName) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/plugin_loader.h"
 #include "platform/print_service.h"
 
 #include <QString>
@@ -8,12 +9,15 @@
 
 namespace tallivo {
 
+class PrintServicePlugin;
+
 // The print service of the print plug-in, which is loaded at the first badge. A plug-in that is
 // missing or does not load fails that print (and every later one) with a Failure naming the cause;
 // the program goes on without printing.
 class PluginPrintService : public PrintService {
 public:
-    explicit PluginPrintService(QString pluginFile = installedPluginFile());
+    explicit PluginPrintService(
+        QString pluginFile = installedPluginFile(QStringLiteral("libtallivo-print.so")));
     ~PluginPrintService() override;
 
     QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName) override;
@@ -21,14 +25,10 @@ public:
     // Loads the plug-in unless it is loaded already. Empty when it is, else why it is not.
     QString load();
 
-    // Where the program finds its plug-in: beside it in the build tree, in the package's library
-    // folder once installed (the same path relative to the program).
-    static QString installedPluginFile();
-
 private:
-    QString m_pluginFile;
+    PluginLoader<PrintServicePlugin> m_plugin;
     std::unique_ptr<PrintService> m_service;
-    QString m_loadError;
+    QString m_noServiceError;
 };
 
 } // namespace tallivo

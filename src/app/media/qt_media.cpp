@@ -1,8 +1,8 @@
 #include "qt_media.h"
 
-#include "frame_scanner.h"
-#include "qt_camera.h"
-#include "sound_effect_player.h"
+#include "camera/frame_scanner.h"
+#include "feedback/sound_effect_player.h"
+#include "platform/qt_camera.h"
 
 namespace tallivo {
 

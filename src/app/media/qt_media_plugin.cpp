@@ -1,6 +1,6 @@
 // The media plug-in: Qt Multimedia and ZXing-cpp behind MediaPlugin.
-#include "media_plugin.h"
-#include "qt_media.h"
+#include "media/qt_media.h"
+#include "platform/media_plugin.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media_plugin.h"
+#include "platform/media_plugin.h"
 
 namespace tallivo {
 
