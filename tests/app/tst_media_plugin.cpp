@@ -10,7 +10,7 @@
 #include "platform/media_plugin.h"
 #include "plugin_files.h"
 #include "result_feedback.h"
-#include "support/test_store.h"
+#include "test_store.h"
 
 #include <QSignalSpy>
 #include <QTest>
