@@ -5,7 +5,7 @@
 // of repeated runs.
 
 #include "entities/guest.h"
-#include "entities/json.h"
+#include "json/json.h"
 
 #include <QByteArray>
 #include <QList>

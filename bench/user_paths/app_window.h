@@ -8,8 +8,8 @@
 #include "demo_server.h"
 #include "entities/checkin_mode.h"
 #include "entities/escort_checkin_mode.h"
-#include "entities/json.h"
 #include "support/app_fixture.h"
+#include "json/json.h"
 
 #include <QProcess>
 #include <QQmlApplicationEngine>

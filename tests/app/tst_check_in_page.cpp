@@ -1,8 +1,8 @@
 #include "checkin_fixture.h"
-#include "entities/json.h"
 #include "services/domain_service.h"
 #include "services/scan_feedback_settings_service.h"
 #include "support/feedback_recorder.h"
+#include "json/json.h"
 
 #include <QSignalSpy>
 #include <QTest>

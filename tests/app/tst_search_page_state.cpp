@@ -1,11 +1,11 @@
 #include "search_fixture.h"
 
-#include "entities/json.h"
 #include "guest_dropdown_state.h"
 #include "guest_results_model.h"
 #include "search_page_state.h"
 #include "services/scan_feedback_settings_service.h"
 #include "support/feedback_recorder.h"
+#include "json/json.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -8,7 +8,6 @@
 #include "entities/event.h"
 #include "entities/failure.h"
 #include "entities/guest.h"
-#include "entities/json_text.h"
 #include "entities/listing_decoder.h"
 #include "entities/record_keys.h"
 #include "services/auth_token_service.h"
@@ -18,6 +17,7 @@
 #include "services/service_request.h"
 #include "support/await_task.h"
 #include "support/test_store.h"
+#include "json/json_text.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>

@@ -7,11 +7,11 @@
 #include "entities/failure.h"
 #include "entities/guest.h"
 #include "entities/guest_info.h"
-#include "entities/json_text.h"
 #include "entities/scanner_settings.h"
 #include "entities/user.h"
 #include "entities/user_account.h"
 #include "services/service_request.h"
+#include "json/json_text.h"
 
 #include <QTest>
 

@@ -1,12 +1,12 @@
 #include "guest_dropdown_state.h"
 
 #include "entities/failure.h"
-#include "entities/json.h"
-#include "entities/json_reader.h"
-#include "entities/json_text.h"
 #include "fault_texts.h"
 #include "services/detached.h"
 #include "services/logging.h"
+#include "json/json.h"
+#include "json/json_reader.h"
+#include "json/json_text.h"
 
 #include <cmath>
 #include <limits>

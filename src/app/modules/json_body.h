@@ -1,8 +1,8 @@
 #pragma once
 
-#include "entities/json.h"
 #include "services/http_client.h"
 #include "services/service_request.h"
+#include "json/json.h"
 
 namespace tallivo {
 

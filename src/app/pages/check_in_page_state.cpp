@@ -1,8 +1,6 @@
 #include "check_in_page_state.h"
 
 #include "entities/failure.h"
-#include "entities/json_reader.h"
-#include "entities/json_text.h"
 #include "entities/scanner_settings.h"
 #include "fault_texts.h"
 #include "guest_dropdown_state.h"
@@ -11,6 +9,8 @@
 #include "services/logging.h"
 #include "services/scan_feedback_settings_service.h"
 #include "services/scanner_settings_service.h"
+#include "json/json_reader.h"
+#include "json/json_text.h"
 
 #include <exception>
 #include <limits>

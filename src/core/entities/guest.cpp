@@ -1,7 +1,7 @@
 #include "guest.h"
 
-#include "json_reader.h"
 #include "record_keys.h"
+#include "json/json_reader.h"
 
 namespace tallivo {
 

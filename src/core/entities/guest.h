@@ -1,8 +1,8 @@
 #pragma once
 
 #include "escort_info.h"
-#include "json.h"
 #include "user_account.h"
+#include "json/json.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "listing_decoder.h"
 
 #include "failure.h"
-#include "json.h"
-#include "json_reader.h"
-#include "json_scanner.h"
 #include "record_keys.h"
+#include "json/json.h"
+#include "json/json_reader.h"
+#include "json/json_scanner.h"
 
 #include <array>
 #include <cmath>
@@ -598,12 +598,6 @@ QList<Record> decodeItems(ListingFeed &feed, ListingEncoding encoding,
 }
 
 } // namespace
-
-QByteArrayView WholeBody::next() {
-    const QByteArrayView piece = m_body;
-    m_body = {};
-    return piece;
-}
 
 QList<Guest> decodeGuestItems(ListingFeed &feed, ListingEncoding encoding,
                               const QString &notTextFailure) {

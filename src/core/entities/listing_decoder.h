@@ -2,37 +2,11 @@
 
 #include "event.h"
 #include "guest.h"
+#include "json/json_feed.h"
 
-#include <QByteArrayView>
 #include <QList>
 
 namespace tallivo {
-
-// How the bytes of a listing answer map to its text.
-enum class ListingEncoding {
-    utf8,   // the bytes are the text; a byte order mark is part of it
-    latin1, // every byte is one character
-};
-
-// The bytes of a body in the pieces they arrive in.
-class ListingFeed {
-public:
-    virtual ~ListingFeed() = default;
-    // The next piece, never empty; an empty view at the end of the body. May wait for it, and
-    // may throw to abandon the reading. A piece stays valid until the next call.
-    virtual QByteArrayView next() = 0;
-};
-
-// A body that is all there.
-class WholeBody final : public ListingFeed {
-public:
-    explicit WholeBody(QByteArrayView body)
-        : m_body(body) {}
-    QByteArrayView next() override;
-
-private:
-    QByteArrayView m_body;
-};
 
 // Reads a listing answer, a JSON object whose `items` is a list of objects, straight from its
 // bytes into records, while they arrive. No document is built: a search answer can hold a hundred

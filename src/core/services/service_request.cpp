@@ -1,6 +1,6 @@
 #include "service_request.h"
 
-#include "../entities/json_text.h"
+#include "json/json_text.h"
 
 #include <QCoroFuture>
 #include <QPromise>

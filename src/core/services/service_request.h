@@ -1,9 +1,9 @@
 #pragma once
 
 #include "../entities/failure.h"
-#include "../entities/json.h"
 #include "../entities/listing_decoder.h"
 #include "http_client.h"
+#include "json/json.h"
 
 #include <QCoroTask>
 #include <QList>
