@@ -2,9 +2,9 @@
 // QNetworkAccessManager: the difference is what the store, the request building, the response
 // decoding and the coroutines cost on top of the network round trip.
 #include "demo_server.h"
+#include "net/http_client.h"
 #include "services/auth_token_service.h"
 #include "services/event_service.h"
-#include "services/http_client.h"
 #include "support/await_task.h"
 #include "support/test_store.h"
 

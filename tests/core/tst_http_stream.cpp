@@ -4,7 +4,7 @@
 
 #include "demo_server.h"
 #include "entities/failure.h"
-#include "services/http_client.h"
+#include "net/http_client.h"
 #include "services/service_request.h"
 #include "support/await_task.h"
 

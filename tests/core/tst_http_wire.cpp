@@ -1,12 +1,12 @@
 #include "demo_server.h"
 #include "entities/failure.h"
+#include "net/http_client.h"
 #include "services/auth_service.h"
 #include "services/auth_token_service.h"
 #include "services/check_in_service.h"
 #include "services/domain_service.h"
 #include "services/event_service.h"
 #include "services/guest_service.h"
-#include "services/http_client.h"
 #include "support/await_task.h"
 #include "support/test_store.h"
 

@@ -9,11 +9,11 @@
 #include "demo_server.h"
 #include "entities/failure.h"
 #include "fake_credential_store.h"
+#include "net/http_client.h"
 #include "platform/credential_store.h"
 #include "platform/print_service.h"
 #include "platform/url_opener.h"
 #include "services/app_config.h"
-#include "services/http_client.h"
 #include "services/local_store.h"
 
 #include <QCoroTask>

@@ -9,8 +9,8 @@
 #include "entities/guest_info.h"
 #include "entities/scanner_settings.h"
 #include "guest_list_model.h"
+#include "net/http_client.h"
 #include "result_feedback.h"
-#include "services/http_client.h"
 #include "snackbar_manager_state.h"
 
 #include <QCoroTask>

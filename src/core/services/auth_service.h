@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain_service.h"
-#include "http_client.h"
+#include "net/http_client.h"
 #include "service_context.h"
 
 #include <QCoroTask>

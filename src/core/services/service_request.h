@@ -2,7 +2,7 @@
 
 #include "../entities/failure.h"
 #include "../entities/listing_decoder.h"
-#include "http_client.h"
+#include "net/http_client.h"
 #include "json/json.h"
 
 #include <QCoroTask>
