@@ -11,6 +11,7 @@
 // against the one of a process that only reads the answer.
 
 #include "guest_answers.h"
+#include "services/listing_answer.h"
 #include "services/service_request.h"
 
 #include <QCoreApplication>

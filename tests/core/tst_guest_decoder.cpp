@@ -14,6 +14,7 @@
 #include "services/auth_token_service.h"
 #include "services/event_service.h"
 #include "services/guest_service.h"
+#include "services/listing_answer.h"
 #include "services/service_request.h"
 #include "support/await_task.h"
 #include "support/test_store.h"

@@ -5,7 +5,8 @@
 #include "demo_server.h"
 #include "entities/failure.h"
 #include "net/http_client.h"
-#include "services/service_request.h"
+#include "services/listing_answer.h"
+#include "services/listing_download.h"
 #include "support/await_task.h"
 
 #include <QPointer>

@@ -10,6 +10,7 @@
 #include "entities/scanner_settings.h"
 #include "entities/user.h"
 #include "entities/user_account.h"
+#include "services/listing_answer.h"
 #include "services/service_request.h"
 #include "json/json_text.h"
 

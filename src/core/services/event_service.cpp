@@ -3,6 +3,7 @@
 #include "auth_token_service.h"
 #include "domain_service.h"
 #include "service_request.h"
+#include "services/listing_download.h"
 
 namespace tallivo {
 
