@@ -2,6 +2,7 @@
 
 #include "guest_dropdown_state.h"
 #include "guest_results_model.h"
+#include "record_reference.h"
 #include "search_page_state.h"
 #include "services/scan_feedback_settings_service.h"
 #include "support/feedback_recorder.h"
@@ -46,7 +47,7 @@ QByteArray itemsBody(std::initializer_list<const char *> items) {
 }
 
 Guest guestFrom(const char *json) {
-    return Guest::fromJson(Json::parse(json));
+    return guestFromJson(Json::parse(json));
 }
 
 } // namespace
@@ -371,7 +372,7 @@ private slots:
         QFETCH(QStringList, rowNames);
         QFETCH(QList<qint64>, rowCheckins);
 
-        const Guest record = Guest::fromJson(Json::parse(guest.toStdString()));
+        const Guest record = guestFromJson(Json::parse(guest.toStdString()));
         QCOMPARE(GuestDropdownState::getGuestNameOrEmail(record), label);
         QCOMPARE(GuestDropdownState::isGuestCheckedIn(record), mainCheckedIn);
         const QList<GuestListElement> rows = GuestDropdownState::getGuestListItems(record);

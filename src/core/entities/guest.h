@@ -2,7 +2,6 @@
 
 #include "escort_info.h"
 #include "user_account.h"
-#include "json/json.h"
 
 #include <QList>
 #include <QString>
@@ -18,8 +17,6 @@ struct Guest {
     std::optional<qint64> checkinCount;
     std::optional<QList<EscortInfo>> escortPersons; // absent differs from empty
     std::optional<UserAccount> userAccount;
-
-    static Guest fromJson(const Json &object);
 
     bool operator==(const Guest &) const = default;
 };

@@ -14,9 +14,9 @@
 namespace tallivo {
 
 // Read a listing answer straight from the body's bytes, with the rules and failures of
-// decodeListing with Guest::fromJson and Event::fromJson (see decodeGuestItems). The body's charset
-// is chosen as HttpResponse::text() chooses it; UTF-8 and ISO-8859-1 bodies are read without
-// decoding them to a QString first, other charsets through text().
+// decodeGuestItems and decodeEventItems. The body's charset is chosen as HttpResponse::text()
+// chooses it; UTF-8 and ISO-8859-1 bodies are read without decoding them to a QString first, other
+// charsets through text().
 QList<Guest> readGuestListing(const HttpResponse &response);
 // How a listing with this charset is read from its bytes as they come; none where only the whole
 // body can be decoded (through HttpResponse::text()).

@@ -41,21 +41,4 @@ Json readJsonBody(const HttpResponse &response, const char *keepOnly) {
     return parseJsonText(response.text().toUtf8(), keepOnly);
 }
 
-Json listingItems(const HttpResponse &response) {
-    Json document = readJsonBody(response);
-    if (!document.is_object()) {
-        throw TypeError(QStringLiteral("The answer is not an object"));
-    }
-    const auto items = document.find("items");
-    if (items == document.end() || !items->is_array()) {
-        throw TypeError(QStringLiteral("items: not a list"));
-    }
-    for (const Json &item : *items) {
-        if (!item.is_object()) {
-            throw TypeError(QStringLiteral("items: an element is not an object"));
-        }
-    }
-    return std::move(*items);
-}
-
 } // namespace tallivo

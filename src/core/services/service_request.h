@@ -26,21 +26,4 @@ HttpRequest bearerRequest(QByteArray method, QUrl url, QByteArray contentType,
 // it is an object is for the reader to check.
 Json readJsonBody(const HttpResponse &response, const char *keepOnly = nullptr);
 
-// Reads a listing answer: a JSON object whose `items` is an array of objects, whatever the status.
-// Throws FormatFailure when the body is not JSON text and TypeError when the shape is wrong.
-Json listingItems(const HttpResponse &response);
-
-// Decodes a listing answer through a document of the whole answer. The screens read listings
-// with readGuestListing and readEventListing; this stays as the reference they are held to.
-template <typename Record>
-QList<Record> decodeListing(const HttpResponse &response, Record (*fromJson)(const Json &)) {
-    const Json items = listingItems(response);
-    QList<Record> records;
-    records.reserve(qsizetype(items.size()));
-    for (const Json &item : items) {
-        records.append(fromJson(item));
-    }
-    return records;
-}
-
 } // namespace tallivo
