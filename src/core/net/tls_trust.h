@@ -22,6 +22,8 @@ namespace tallivo {
 // CAs do not vouch for fails that handshake before anything of the request is sent; its origin
 // then moves to the extra CAs plus the system's roots, which are read once, and the request goes
 // out there. Every connection verifies in full, and what is trusted is the union of the two.
+// A QObject so that a request can tell after each wait whether its client, and with it the trust,
+// is still there.
 class TlsTrust : public QObject {
     Q_OBJECT
 public:
