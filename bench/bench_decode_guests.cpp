@@ -12,7 +12,7 @@
 // Run: build/release/bench/bench_decode_guests [guests ...]   (default 1000 10000 100000)
 
 #include "guest_answers.h"
-#include "services/service_request.h"
+#include "services/listing_download.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

@@ -5,9 +5,9 @@
 #include "await_task.h"
 #include "demo_server.h"
 #include "measure.h"
+#include "net/http_client.h"
 #include "services/auth_token_service.h"
 #include "services/event_service.h"
-#include "services/http_client.h"
 #include "test_store.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-// A guest search answer decoded through a document (decodeListing with Guest::fromJson) against
+// A guest search answer decoded through a document (decodeListing with guestFromJson) against
 // the streaming reader (readGuestListing), both from the HttpResponse the search screen gets.
 //
 //   bench_guest_decoder            time, interleaved, and peak memory of separate processes
@@ -11,7 +11,8 @@
 // against the one of a process that only reads the answer.
 
 #include "guest_answers.h"
-#include "services/service_request.h"
+#include "record_reference.h"
+#include "services/listing_answer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -34,7 +35,7 @@ enum class Decoder { document, stream, parseOnly };
 qsizetype decode(Decoder decoder, const HttpResponse &response) {
     switch (decoder) {
     case Decoder::document:
-        return decodeListing(response, &Guest::fromJson).size();
+        return decodeListing(response, &guestFromJson).size();
     case Decoder::stream:
         return readGuestListing(response).size();
     case Decoder::parseOnly:
@@ -67,7 +68,7 @@ int peakChild(const QString &which, const QString &file) {
     qsizetype records = 0;
     QList<Guest> kept;
     if (which == QLatin1String("document"))
-        kept = decodeListing(response, &Guest::fromJson);
+        kept = decodeListing(response, &guestFromJson);
     else if (which == QLatin1String("stream"))
         kept = readGuestListing(response);
     records = kept.size();

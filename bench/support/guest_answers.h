@@ -4,8 +4,8 @@
 // parser pass that builds nothing, and the heap the records take.
 
 #include "entities/guest.h"
-#include "entities/json.h"
 #include "measure.h"
+#include "json/json.h"
 
 #include <QByteArray>
 #include <QList>

@@ -8,10 +8,10 @@
 #include "demo_server.h"
 #include "entities/checkin_mode.h"
 #include "entities/escort_checkin_mode.h"
-#include "entities/json.h"
 #include "first_frame_probe.h"
 #include "window_harness.h"
 #include "window_kind.h"
+#include "json/json.h"
 
 #include <QProcess>
 

@@ -1,5 +1,6 @@
 #include "allocator.h"
 #include "app_context.h"
+#include "net/http_client.h"
 #include "platform/deferred_credential_store.h"
 #include "platform/desktop_screen_orientation.h"
 #include "platform/desktop_url_opener.h"
@@ -9,7 +10,6 @@
 #include "platform/plugin_print_service.h"
 #include "resources.h"
 #include "services/app_config.h"
-#include "services/http_client.h"
 #include "services/local_store.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "checkin_fixture.h"
-#include "entities/json.h"
 #include "fault_texts.h"
 #include "guest_rows.h"
 #include "services/domain_service.h"
 #include "services/scan_feedback_settings_service.h"
 #include "support/feedback_recorder.h"
+#include "json/json.h"
 
 #include <QSignalSpy>
 #include <QTest>

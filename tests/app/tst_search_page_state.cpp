@@ -1,13 +1,14 @@
 #include "search_fixture.h"
 
-#include "entities/json.h"
 #include "fault_texts.h"
 #include "guest_dropdown_state.h"
 #include "guest_results_model.h"
 #include "guest_rows.h"
+#include "record_reference.h"
 #include "search_page_state.h"
 #include "services/scan_feedback_settings_service.h"
 #include "support/feedback_recorder.h"
+#include "json/json.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -48,7 +49,7 @@ QByteArray itemsBody(std::initializer_list<const char *> items) {
 }
 
 Guest guestFrom(const char *json) {
-    return Guest::fromJson(Json::parse(json));
+    return guestFromJson(Json::parse(json));
 }
 
 } // namespace
@@ -373,7 +374,7 @@ private slots:
         QFETCH(QStringList, rowNames);
         QFETCH(QList<qint64>, rowCheckins);
 
-        const Guest record = Guest::fromJson(Json::parse(guest.toStdString()));
+        const Guest record = guestFromJson(Json::parse(guest.toStdString()));
         QCOMPARE(guestRows::nameOrEmail(record), label);
         QCOMPARE(guestRows::isCheckedIn(record), mainCheckedIn);
         const QList<GuestListElement> rows = guestRows::of(record);

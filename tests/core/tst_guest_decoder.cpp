@@ -9,15 +9,16 @@
 #include "entities/event.h"
 #include "entities/failure.h"
 #include "entities/guest.h"
-#include "entities/json_text.h"
 #include "entities/listing_decoder.h"
 #include "entities/record_keys.h"
+#include "net/http_client.h"
+#include "record_reference.h"
 #include "services/auth_token_service.h"
 #include "services/event_service.h"
 #include "services/guest_service.h"
-#include "services/http_client.h"
-#include "services/service_request.h"
+#include "services/listing_answer.h"
 #include "test_store.h"
+#include "json/json_text.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
@@ -145,13 +146,13 @@ QString disagreement(const QByteArray &body,
     if (const QString parsers = parserDisagreement(response); !parsers.isEmpty())
         return parsers;
     const Outcome oldGuests =
-        outcomeOf([&](Outcome &o) { o.guests = decodeListing(response, &Guest::fromJson); });
+        outcomeOf([&](Outcome &o) { o.guests = decodeListing(response, &guestFromJson); });
     const Outcome newGuests = outcomeOf([&](Outcome &o) { o.guests = readGuestListing(response); });
     if (!(oldGuests == newGuests))
         return QStringLiteral("guests: document %1, stream %2")
             .arg(describe(oldGuests), describe(newGuests));
     const Outcome oldEvents =
-        outcomeOf([&](Outcome &o) { o.events = decodeListing(response, &Event::fromJson); });
+        outcomeOf([&](Outcome &o) { o.events = decodeListing(response, &eventFromJson); });
     const Outcome newEvents = outcomeOf([&](Outcome &o) { o.events = readEventListing(response); });
     if (!(oldEvents == newEvents))
         return QStringLiteral("events: document %1, stream %2")
@@ -180,7 +181,7 @@ QString disagreement(const QByteArray &body,
 // The failure kind of the document decoder, to show what a corpus covers.
 QString oldFailure(const QByteArray &body, const QByteArray &contentType) {
     const HttpResponse response = answer(body, contentType);
-    return outcomeOf([&](Outcome &o) { o.guests = decodeListing(response, &Guest::fromJson); })
+    return outcomeOf([&](Outcome &o) { o.guests = decodeListing(response, &guestFromJson); })
         .failure;
 }
 

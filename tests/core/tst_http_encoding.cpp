@@ -1,5 +1,6 @@
 #include "entities/failure.h"
-#include "services/http_client.h"
+#include "net/http_message.h"
+#include "net/percent_encoding.h"
 
 #include <QTest>
 

@@ -5,8 +5,9 @@
 #include "await_task.h"
 #include "demo_server.h"
 #include "entities/failure.h"
-#include "services/http_client.h"
-#include "services/service_request.h"
+#include "net/http_client.h"
+#include "services/listing_answer.h"
+#include "services/listing_download.h"
 
 #include <QPointer>
 #include <QStringEncoder>

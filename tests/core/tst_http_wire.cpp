@@ -1,13 +1,13 @@
 #include "await_task.h"
 #include "demo_server.h"
 #include "entities/failure.h"
+#include "net/http_client.h"
 #include "services/auth_service.h"
 #include "services/auth_token_service.h"
 #include "services/check_in_service.h"
 #include "services/domain_service.h"
 #include "services/event_service.h"
 #include "services/guest_service.h"
-#include "services/http_client.h"
 #include "test_store.h"
 
 #include <QDateTime>

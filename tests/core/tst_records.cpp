@@ -7,11 +7,13 @@
 #include "entities/failure.h"
 #include "entities/guest.h"
 #include "entities/guest_info.h"
-#include "entities/json_text.h"
 #include "entities/scanner_settings.h"
 #include "entities/user.h"
 #include "entities/user_account.h"
+#include "record_reference.h"
+#include "services/listing_answer.h"
 #include "services/service_request.h"
+#include "json/json_text.h"
 
 #include <QTest>
 
@@ -32,8 +34,8 @@ Json parse(const QByteArray &text) {
 // Decodes body as the named record and throws away the result: the kind rule is the same for all.
 void decodeAs(const QString &record, const Json &body) {
     static const QHash<QString, std::function<void(const Json &)>> decoders{
-        {"Event", [](const Json &j) { Event::fromJson(j); }},
-        {"Guest", [](const Json &j) { Guest::fromJson(j); }},
+        {"Event", [](const Json &j) { eventFromJson(j); }},
+        {"Guest", [](const Json &j) { guestFromJson(j); }},
         {"GuestInfo", [](const Json &j) { GuestInfo::fromJson(j); }},
         {"EscortInfo", [](const Json &j) { EscortInfo::fromJson(j); }},
         {"UserAccount", [](const Json &j) { UserAccount::fromJson(j); }},
@@ -82,13 +84,13 @@ qint64 decodeAnswer(const QString &decoder, const QByteArray &body) {
         return copy == info ? presentDateEntriesOf(copy) : -2;
     }
     if (decoder == QLatin1String("Guest")) {
-        const QList<Guest> guests = decodeListing(answer(body), &Guest::fromJson);
+        const QList<Guest> guests = decodeListing(answer(body), &guestFromJson);
         qint64 entries = 0;
         for (const Guest &guest : guests)
             entries += presentDateEntriesOf(guest);
         return entries;
     }
-    decodeListing(answer(body), &Event::fromJson);
+    decodeListing(answer(body), &eventFromJson);
     return -1;
 }
 
@@ -160,12 +162,12 @@ void TestRecords::integerKeys() {
     for (const char *key : {"visitorCount", "registerDate"}) {
         const Json body = parse("{\"" + QByteArray(key) + "\":" + literal + "}");
         if (accepted) {
-            const Guest guest = Guest::fromJson(body);
+            const Guest guest = guestFromJson(body);
             if (QByteArray(key) == "visitorCount")
                 QCOMPARE(guest.visitorCount, std::optional<qint64>(value));
         } else {
             try {
-                Guest::fromJson(body);
+                guestFromJson(body);
                 QFAIL(qPrintable(QStringLiteral("accepted under ") + key));
             } catch (const TypeError &error) {
                 QVERIFY2(error.description().contains(QStringLiteral("Guest.") + key),
@@ -288,8 +290,8 @@ void TestRecords::absentFields() {
     QFETCH(QByteArray, body);
     const Json json = parse(body);
 
-    QCOMPARE(Event::fromJson(json), Event{});
-    QCOMPARE(Guest::fromJson(json), Guest{});
+    QCOMPARE(eventFromJson(json), Event{});
+    QCOMPARE(guestFromJson(json), Guest{});
     QCOMPARE(GuestInfo::fromJson(json), GuestInfo{});
     QCOMPARE(EscortInfo::fromJson(json), EscortInfo{});
     QCOMPARE(UserAccount::fromJson(json), UserAccount{});
@@ -301,7 +303,7 @@ void TestRecords::typeErrorIsNoOrdinaryFailure() {
     bool passedThrough = false;
     try {
         try {
-            Guest::fromJson(parse(R"({"visitorCount":2.0})"));
+            guestFromJson(parse(R"({"visitorCount":2.0})"));
         } catch (const Failure &) {
             QFAIL("caught as an ordinary failure");
         }
@@ -467,13 +469,13 @@ void TestRecords::guestKeepsItsFields() {
     expected.escortPersons = QList<EscortInfo>{escort(4, "Ben", true, false, 2),
                                                escort(7, "Cleo", std::nullopt, std::nullopt, 0)};
     expected.userAccount = UserAccount{"Anna", QStringLiteral("Müller"), "anna@example.org"};
-    QCOMPARE(Guest::fromJson(body), expected);
+    QCOMPARE(guestFromJson(body), expected);
 
     // An empty list of escorts is kept apart from none at all.
-    const Guest empty = Guest::fromJson(parse(R"({"escortPersons":[]})"));
+    const Guest empty = guestFromJson(parse(R"({"escortPersons":[]})"));
     QVERIFY(empty.escortPersons.has_value());
     QVERIFY(empty.escortPersons->isEmpty());
-    QVERIFY(!Guest::fromJson(parse(R"({"id":"g"})")).escortPersons.has_value());
+    QVERIFY(!guestFromJson(parse(R"({"id":"g"})")).escortPersons.has_value());
 }
 
 void TestRecords::guestInfoKeepsItsFields() {
@@ -515,7 +517,7 @@ void TestRecords::eventKeepsItsFields() {
     expected.visibility = "OFFLINE";
     expected.useDate = true;
     expected.endDate = 1714557600000;
-    QCOMPARE(Event::fromJson(body), expected);
+    QCOMPARE(eventFromJson(body), expected);
 }
 
 void TestRecords::escortCheckedIn_data() {
@@ -606,13 +608,13 @@ void TestRecords::textKeptAsSent() {
     const HttpResponse guests =
         body(R"({"items":[{"id":)" + value + R"(,"userAccount":{"email":)" + value + "}}]}");
     for (const QList<Guest> &read :
-         {readGuestListing(guests), decodeListing(guests, &Guest::fromJson)}) {
+         {readGuestListing(guests), decodeListing(guests, &guestFromJson)}) {
         QCOMPARE(read.first().id, text);
         QCOMPARE(read.first().userAccount->email, text);
     }
     const HttpResponse events = body(R"({"items":[{"displayName":)" + value + "}]}");
     QCOMPARE(readEventListing(events).first().displayName, text);
-    QCOMPARE(decodeListing(events, &Event::fromJson).first().displayName, text);
+    QCOMPARE(decodeListing(events, &eventFromJson).first().displayName, text);
 
     const HttpResponse token =
         body(R"({"access_token":)" + value + R"(,"refresh_token":)" + value + "}");

@@ -2,7 +2,7 @@
 
 #include "app_context.h"
 #include "entities/auth_token.h"
-#include "services/http_client.h"
+#include "net/http_client.h"
 #include "snackbar_manager_state.h"
 
 #include <QCoroTask>

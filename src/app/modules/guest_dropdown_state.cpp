@@ -1,9 +1,13 @@
 #include "guest_dropdown_state.h"
 
+#include "entities/failure.h"
 #include "fault_texts.h"
 #include "guest_rows.h"
 #include "services/detached.h"
 #include "services/logging.h"
+#include "json/json.h"
+#include "json/json_reader.h"
+#include "json/json_text.h"
 
 namespace tallivo {
 

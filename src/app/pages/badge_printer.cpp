@@ -1,10 +1,10 @@
 #include "badge_printer.h"
 
 #include "entities/failure.h"
+#include "net/http_client.h"
 #include "platform/print_service.h"
 #include "services/detached.h"
 #include "services/domain_service.h"
-#include "services/http_client.h"
 #include "services/logging.h"
 
 namespace tallivo {

@@ -7,6 +7,8 @@
 #include "services/logging.h"
 #include "services/scan_feedback_settings_service.h"
 #include "services/scanner_settings_service.h"
+#include "json/json_reader.h"
+#include "json/json_text.h"
 
 namespace tallivo {
 

@@ -1,7 +1,7 @@
 #include "auth_token.h"
 
 #include "failure.h"
-#include "json_reader.h"
+#include "json/json_reader.h"
 
 #include <QtNumeric>
 

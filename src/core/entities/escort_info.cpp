@@ -1,7 +1,7 @@
 #include "escort_info.h"
 
-#include "json_reader.h"
 #include "record_keys.h"
+#include "json/json_reader.h"
 
 namespace tallivo {
 

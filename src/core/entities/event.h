@@ -1,7 +1,5 @@
 #pragma once
 
-#include "json.h"
-
 #include <QString>
 
 #include <optional>
@@ -16,9 +14,6 @@ struct Event {
     std::optional<QString> visibility;
     std::optional<bool> useDate;
     std::optional<qint64> endDate; // milliseconds since the Unix epoch
-
-    // Throws TypeError when a known key holds a value of the wrong kind.
-    static Event fromJson(const Json &object);
 
     bool operator==(const Event &) const = default;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "escort_info.h"
-#include "json.h"
 #include "user_account.h"
 
 #include <QList>
@@ -18,8 +17,6 @@ struct Guest {
     std::optional<qint64> checkinCount;
     std::optional<QList<EscortInfo>> escortPersons; // absent differs from empty
     std::optional<UserAccount> userAccount;
-
-    static Guest fromJson(const Json &object);
 
     bool operator==(const Guest &) const = default;
 };

@@ -1,6 +1,6 @@
 #include "guest_info.h"
 
-#include "json_reader.h"
+#include "json/json_reader.h"
 
 namespace tallivo {
 

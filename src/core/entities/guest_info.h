@@ -1,7 +1,7 @@
 #pragma once
 
 #include "escort_info.h"
-#include "json.h"
+#include "json/json.h"
 
 #include <QList>
 #include <QString>

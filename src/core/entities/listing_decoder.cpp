@@ -1,17 +1,15 @@
-#include "listing_decoder.h"
+#include "entities/listing_decoder.h"
 
-#include "failure.h"
-#include "json.h"
-#include "json_reader.h"
-#include "json_scanner.h"
-#include "record_keys.h"
+#include "entities/failure.h"
+#include "entities/listing_schema.h"
+#include "json/json.h"
+#include "json/json_reader.h"
+#include "json/json_scanner.h"
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -19,19 +17,7 @@ namespace tallivo {
 
 namespace {
 
-// The kind of a value as the parser reports it. Names match those of a document's values.
-enum class Found : quint8 {
-    absent, // missing or null
-    null,
-    text,
-    boolean,
-    integer,
-    wideInteger,  // whole, but beyond qint64
-    fraction,     // written with a fraction or an exponent, or beyond the 64-bit range
-    beyondDouble, // a number beyond a double's range
-    list,
-    object,
-};
+using namespace listing;
 
 const char *foundName(Found found) {
     switch (found) {
@@ -76,101 +62,6 @@ bool hasKind(Found found, JsonKind kind) {
     return false;
 }
 
-enum class RecordType : quint8 { guest, escort, account, user, event };
-
-// What becomes of a key's value.
-enum class Use : quint8 {
-    verify,  // only its kind is checked
-    keep,    // a text, boolean or integer kept in the record
-    count,   // a list whose elements are counted
-    record,  // an object decoded as a nested record
-    records, // a list of objects, each decoded as a nested record
-};
-
-struct Field {
-    std::string_view key;
-    JsonKind kind;
-    Use use = Use::verify;
-    RecordType nested = RecordType::user;
-
-    // Whether the record keeps what the value holds; a user is decoded only to be verified.
-    bool kept() const {
-        return use != Use::verify && !(use == Use::record && nested == RecordType::user);
-    }
-};
-
-struct RecordSpec {
-    RecordType type;
-    const char *name;
-    std::vector<Field> fields; // in the order fromJson checks them: its first failure is reported
-};
-
-std::vector<Field> withVerified(std::vector<Field> fields, std::span<const KeyGroup> groups,
-                                std::vector<Field> after = {}) {
-    for (const KeyGroup &group : groups) {
-        for (std::string_view key : group.keys)
-            fields.push_back({key, group.kind});
-    }
-    fields.insert(fields.end(), after.begin(), after.end());
-    return fields;
-}
-
-const RecordSpec &specOf(RecordType type) {
-    static const std::array<RecordSpec, 5> specs{{
-        {RecordType::guest, "Guest",
-         withVerified({{"id", JsonKind::text, Use::keep},
-                       {"visitorCount", JsonKind::integer, Use::keep},
-                       {"checkinCount", JsonKind::integer, Use::keep},
-                       {"escortPersons", JsonKind::list, Use::records, RecordType::escort},
-                       {"userAccount", JsonKind::object, Use::record, RecordType::account}},
-                      recordKeys::guest)},
-        {RecordType::escort, "EscortInfo",
-         withVerified({{"number", JsonKind::integer, Use::keep},
-                       {"firstName", JsonKind::text, Use::keep},
-                       {"lastName", JsonKind::text, Use::keep},
-                       {"checkedIn", JsonKind::boolean, Use::keep},
-                       {"checkedOut", JsonKind::boolean, Use::keep},
-                       {"presentDates", JsonKind::list, Use::count}},
-                      recordKeys::escort)},
-        {RecordType::account, "UserAccount",
-         withVerified({{"firstName", JsonKind::text, Use::keep},
-                       {"lastName", JsonKind::text, Use::keep},
-                       {"email", JsonKind::text, Use::keep}},
-                      recordKeys::account,
-                      {{"user", JsonKind::object, Use::record, RecordType::user}})},
-        {RecordType::user, "User", withVerified({}, recordKeys::user)},
-        {RecordType::event, "Event",
-         withVerified({{"id", JsonKind::text, Use::keep},
-                       {"displayName", JsonKind::text, Use::keep},
-                       {"status", JsonKind::text, Use::keep},
-                       {"visibility", JsonKind::text, Use::keep},
-                       {"useDate", JsonKind::boolean, Use::keep},
-                       {"endDate", JsonKind::integer, Use::keep}},
-                      recordKeys::event)},
-    }};
-    return specs[std::size_t(type)];
-}
-
-// Why a record cannot be made: a type error's description, or a number too large to be read
-// where the record keeps the value (the answer's failure then, as the document's decoding says).
-struct RecordFailure {
-    QString description; // empty when there is none
-    bool tooLarge = false;
-
-    bool failed() const { return tooLarge || !description.isEmpty(); }
-};
-
-// The last value seen under one known key of the object being read.
-struct Slot {
-    Found found = Found::absent;
-    bool boolean = false;
-    qint64 integer = 0; // the value, or the number of elements counted
-    QString text;
-    RecordFailure failure; // a nested record's, its description with this key's path
-    QList<EscortInfo> escorts;
-    UserAccount account;
-};
-
 enum class FrameType : quint8 { top, items, record, recordList, countList };
 
 // One open container that matters; those that do not are skipped by counting their depth.
@@ -189,24 +80,6 @@ constexpr std::size_t maxFrames = 6;
 QString keyPath(const RecordSpec &spec, std::string_view key) {
     return QString::fromUtf8(spec.name) + u'.' +
            QString::fromUtf8(key.data(), qsizetype(key.size()));
-}
-
-std::optional<QString> keptText(Slot &slot) {
-    if (slot.found != Found::text)
-        return std::nullopt;
-    return std::move(slot.text);
-}
-
-std::optional<qint64> keptInteger(const Slot &slot) {
-    if (slot.found != Found::integer)
-        return std::nullopt;
-    return slot.integer;
-}
-
-std::optional<bool> keptBoolean(const Slot &slot) {
-    if (slot.found != Found::boolean)
-        return std::nullopt;
-    return slot.boolean;
 }
 
 // The SAX handler. It never throws for a wrong kind: a failure found early is kept until the
@@ -495,7 +368,7 @@ private:
                 parent.failed = true;
                 slot.failure = nestedFailure(owner, std::move(failure), parent.index - 1);
             } else {
-                slot.escorts.append(buildEscort(frame));
+                slot.escorts.append(buildEscort(frame.held));
             }
             return;
         }
@@ -504,61 +377,14 @@ private:
         if (failure.failed())
             slot.failure = nestedFailure(parent, std::move(failure));
         else if (frame.spec->type == RecordType::account)
-            slot.account = buildAccount(frame);
+            slot.account = buildAccount(frame.held);
     }
 
     Record build(Frame &frame) {
         if constexpr (std::is_same_v<Record, Guest>)
-            return buildGuest(frame);
+            return buildGuest(frame.held);
         else
-            return buildEvent(frame);
-    }
-
-    static Guest buildGuest(Frame &frame) {
-        std::vector<Slot> &s = frame.held;
-        Guest guest;
-        guest.id = keptText(s[0]);
-        guest.visitorCount = keptInteger(s[1]);
-        guest.checkinCount = keptInteger(s[2]);
-        if (s[3].found == Found::list)
-            guest.escortPersons = std::move(s[3].escorts);
-        if (s[4].found == Found::object)
-            guest.userAccount = std::move(s[4].account);
-        return guest;
-    }
-
-    static EscortInfo buildEscort(Frame &frame) {
-        std::vector<Slot> &s = frame.held;
-        EscortInfo escort;
-        escort.number = keptInteger(s[0]);
-        escort.firstName = keptText(s[1]);
-        escort.lastName = keptText(s[2]);
-        escort.checkedIn = keptBoolean(s[3]);
-        escort.checkedOut = keptBoolean(s[4]);
-        if (s[5].found == Found::list)
-            escort.presentDateEntries = s[5].integer;
-        return escort;
-    }
-
-    static UserAccount buildAccount(Frame &frame) {
-        std::vector<Slot> &s = frame.held;
-        UserAccount account;
-        account.firstName = keptText(s[0]);
-        account.lastName = keptText(s[1]);
-        account.email = keptText(s[2]);
-        return account;
-    }
-
-    static Event buildEvent(Frame &frame) {
-        std::vector<Slot> &s = frame.held;
-        Event event;
-        event.id = keptText(s[0]);
-        event.displayName = keptText(s[1]);
-        event.status = keptText(s[2]);
-        event.visibility = keptText(s[3]);
-        event.useDate = keptBoolean(s[4]);
-        event.endDate = keptInteger(s[5]);
-        return event;
+            return buildEvent(frame.held);
     }
 
     const RecordSpec *m_itemSpec;
@@ -598,12 +424,6 @@ QList<Record> decodeItems(ListingFeed &feed, ListingEncoding encoding,
 }
 
 } // namespace
-
-QByteArrayView WholeBody::next() {
-    const QByteArrayView piece = m_body;
-    m_body = {};
-    return piece;
-}
 
 QList<Guest> decodeGuestItems(ListingFeed &feed, ListingEncoding encoding,
                               const QString &notTextFailure) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "json_reader.h"
+#include "json/json_reader.h"
 
 #include <string_view>
 

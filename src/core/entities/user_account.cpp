@@ -1,8 +1,8 @@
 #include "user_account.h"
 
-#include "json_reader.h"
 #include "record_keys.h"
 #include "user.h"
+#include "json/json_reader.h"
 
 namespace tallivo {
 

@@ -1,6 +1,7 @@
 #include "auth_service.h"
 
 #include "app_config.h"
+#include "net/percent_encoding.h"
 #include "service_request.h"
 
 namespace tallivo {

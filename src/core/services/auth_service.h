@@ -1,10 +1,10 @@
 #pragma once
 
 #include "../entities/auth_token.h"
-#include "../entities/json.h"
 #include "domain_service.h"
-#include "http_client.h"
+#include "net/http_client.h"
 #include "service_context.h"
+#include "json/json.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -2,6 +2,7 @@
 
 #include "auth_token_service.h"
 #include "domain_service.h"
+#include "net/percent_encoding.h"
 #include "service_request.h"
 
 #include <QDateTime>

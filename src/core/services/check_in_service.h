@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../entities/check_in_out_guest.h"
-#include "http_client.h"
+#include "net/http_client.h"
 #include "service_context.h"
 #include "visit_answer.h"
 

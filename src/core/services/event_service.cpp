@@ -4,6 +4,7 @@
 #include "domain_service.h"
 #include "logging.h"
 #include "service_request.h"
+#include "services/listing_download.h"
 
 namespace tallivo {
 

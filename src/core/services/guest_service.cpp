@@ -2,7 +2,9 @@
 
 #include "auth_token_service.h"
 #include "domain_service.h"
+#include "net/percent_encoding.h"
 #include "service_request.h"
+#include "services/listing_download.h"
 
 namespace tallivo {
 

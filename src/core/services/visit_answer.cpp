@@ -1,8 +1,8 @@
 #include "visit_answer.h"
 
 #include "../entities/failure.h"
-#include "../entities/json_reader.h"
-#include "../entities/json_text.h"
+#include "json/json_reader.h"
+#include "json/json_text.h"
 
 #include <cmath>
 

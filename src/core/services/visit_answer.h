@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../entities/guest_info.h"
-#include "http_client.h"
+#include "net/http_message.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "json_text.h"
+#include "json/json_text.h"
 
-#include "failure.h"
-#include "json_scanner.h"
+#include "entities/failure.h"
+#include "json/json_scanner.h"
 
 #include <string_view>
 #include <vector>

@@ -1,58 +1,21 @@
 #pragma once
 
-#include <QByteArray>
+#include "net/body_sink.h"
+#include "net/http_message.h"
+
 #include <QCoroTask>
 #include <QList>
-#include <QMap>
 #include <QObject>
-#include <QPair>
 #include <QSslCertificate>
-#include <QString>
-#include <QUrl>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QNetworkAccessManager;
 
 namespace tallivo {
 
-struct HttpResponse {
-    int statusCode = 0;
-    // Lower-case header names; repeated headers joined with ",".
-    QMap<QByteArray, QByteArray> headers;
-    QByteArray body;
-
-    // The body decoded by the charset of the Content-Type (ISO-8859-1 when none or unknown).
-    // Throws FormatFailure when the bytes are not valid in that encoding.
-    QString text() const;
-    // The charset parameter of the Content-Type, unquoted; empty when there is none.
-    QByteArray charset() const;
-};
-
-struct HttpRequest {
-    QByteArray method; // "GET", "POST"
-    QUrl url;
-    // Sent in this order. Where there is a body, "; charset=utf-8" is added to Content-Type.
-    QList<QPair<QByteArray, QByteArray>> headers;
-    std::optional<QByteArray> body;
-};
-
-// Takes the body of an answer while it arrives, so that a large one is never held whole.
-class BodySink {
-public:
-    virtual ~BodySink() = default;
-    // The final answer's status and headers (not a redirect that is followed), before any of its
-    // body: true takes the body through write(), false leaves it in the response as usual.
-    virtual bool accept(const HttpResponse &head) = 0;
-    // The taken body's next bytes, in order. The body is complete once send() returns; when
-    // send() throws, it was cut short.
-    virtual void write(QByteArray bytes) = 0;
-    // The taken body will not be completed: its request went away with the client, and send()
-    // may never return.
-    virtual void abandon() {}
-};
+class TlsTrust;
 
 // The process-wide HTTP client over one QNetworkAccessManager: TLS always verified (system CAs plus
 // the configured extra CAs), at most 5 redirects and only within the request's origin, no
@@ -94,13 +57,7 @@ public:
     QNetworkAccessManager *networkAccessManager() const;
 
 private:
-    struct Private;
-    std::unique_ptr<Private> d;
+    std::unique_ptr<TlsTrust> m_trust;
 };
-
-// The form encoding of the token endpoint: UTF-8 percent-encoding with "+" for a space.
-QByteArray encodeForm(const QList<QPair<QString, QString>> &fields);
-// An identifier as one path segment: everything outside RFC 3986's unreserved set percent-encoded.
-QString encodePathSegment(const QString &segment);
 
 } // namespace tallivo

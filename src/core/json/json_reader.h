@@ -1,7 +1,7 @@
 #pragma once
 
-#include "failure.h"
-#include "json.h"
+#include "entities/failure.h"
+#include "json/json.h"
 
 #include <QList>
 #include <QString>
