@@ -517,6 +517,20 @@ def test_placeholder_server_is_named(ctx):
     ctx.shot("placeholder-server")
 
 
+def test_start_window(ctx):
+    """As a window manager gets it: on a screen smaller than the window would like, the window
+    starts within the screen, with its icon set."""
+    screen = (800, 600)
+    app = ctx.start(size=screen, fit_window=False)
+    app.find(role="field", name="E-Mail", timeout=20)
+    x, y, width, height = window_rect(app)
+    check(x >= 0 and y >= 0 and x + width <= screen[0] and y + height <= screen[1],
+          f"the window {width}x{height}+{x}+{y} is not within the screen {screen}")
+    app.wait_until(lambda: "_NET_WM_ICON(CARDINAL)" in app.run(
+        ["xprop", "-id", main_window(app), "_NET_WM_ICON"])[1], 10, "the window's icon")
+    ctx.shot("start-800x600")
+
+
 SEED = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "tools",
                     "demo-server", "seed.json")
 
@@ -627,7 +641,7 @@ def test_sign_in_without_server(ctx):
 TESTS = [test_resize_sweep, test_keyboard_door, test_search_by_keyboard, test_event_select_by_mouse,
          test_event_select_by_keyboard, test_scan_without_click, test_badges,
          test_camera_without_camera, test_wedge_queue_on_a_slow_server, test_sign_in_without_server,
-         test_placeholder_server_is_named]
+         test_placeholder_server_is_named, test_start_window]
 
 
 # -------------------------------------------------------------------------------- runner ----
