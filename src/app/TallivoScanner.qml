@@ -72,9 +72,20 @@ Item {
             id: gate
             anchors.fill: parent
             authCheckState.context: root.context
-            authCheckState.snackbarManager: host.snackbarManagerState
             loginPage: Component { LoginPage {} }
         }
+    }
+
+    // Every screen state reaches the session holder and the banner host through the context.
+    Binding {
+        target: root.context
+        property: "sessionHolder"
+        value: gate.authCheckState
+    }
+    Binding {
+        target: root.context
+        property: "banners"
+        value: host.snackbarManagerState
     }
 
     Connections {

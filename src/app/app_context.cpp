@@ -1,6 +1,8 @@
 #include "app_context.h"
 
+#include "auth_check_state.h"
 #include "platform/fallback_credential_store.h"
+#include "snackbar_manager_state.h"
 
 namespace tallivo {
 
@@ -17,6 +19,36 @@ void AppContext::watchCredentials(FallbackCredentialStore *credentials) {
     connect(credentials, &FallbackCredentialStore::keychainUnavailableChanged, this,
             &AppContext::credentialsInMemoryOnlyChanged);
     emit credentialsInMemoryOnlyChanged();
+}
+
+AuthCheckState *AppContext::sessionHolder() const {
+    return m_sessionHolder;
+}
+
+SnackbarManagerState *AppContext::banners() const {
+    return m_banners;
+}
+
+void AppContext::setSessionHolder(AuthCheckState *holder) {
+    if (m_sessionHolder == holder)
+        return;
+    m_sessionHolder = holder;
+    emit sessionHolderChanged();
+}
+
+void AppContext::setBanners(SnackbarManagerState *banners) {
+    if (m_banners == banners)
+        return;
+    m_banners = banners;
+    emit bannersChanged();
+}
+
+AuthCheckState *sessionHolderOf(const AppContext *context) {
+    return context ? context->sessionHolder() : nullptr;
+}
+
+SnackbarManagerState *bannersOf(const AppContext *context) {
+    return context ? context->banners() : nullptr;
 }
 
 bool AppContext::credentialsInMemoryOnly() const {

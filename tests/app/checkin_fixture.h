@@ -27,7 +27,7 @@ public:
         if (!ok)
             return;
         authCheck.setContext(app.context());
-        authCheck.setSnackbarManager(&snackbar);
+        withSession(app.context());
         awaitTask(app.store->open());
         signIn();
         // The session holder knows the token, as after a login; its load probes the token once.
@@ -59,8 +59,6 @@ public:
     std::unique_ptr<CheckInPageState> makePage() {
         auto page = std::make_unique<CheckInPageState>();
         page->setContext(app.context());
-        page->setAuthCheck(&authCheck);
-        page->setSnackbarManager(&snackbar);
         return page;
     }
 
@@ -74,12 +72,19 @@ public:
 
     // The same store and session over another way to the server: a client that trusts no CA of
     // the demo server, or a "Produktiv" base URL where nothing listens.
+    // A context that reaches the fixture's session holder and banner host, as every one in the
+    // program does.
+    AppContext *withSession(AppContext *context) {
+        context->setSessionHolder(&authCheck);
+        context->setBanners(&snackbar);
+        return context;
+    }
     AppContext *untrustedContext() {
         untrustedHttp = std::make_unique<HttpClient>();
         untrusted = std::make_unique<AppContext>(
             ServiceContext{&app.config, app.store.get(), untrustedHttp.get()}, &app.printService,
             nullptr);
-        return untrusted.get();
+        return withSession(untrusted.get());
     }
     AppContext *unreachableContext() {
         QTcpServer closed; // a port that was free a moment ago
@@ -92,7 +97,7 @@ public:
         unreachable = std::make_unique<AppContext>(
             ServiceContext{&unreachableConfig, app.store.get(), app.http.get()}, &app.printService,
             nullptr);
-        return unreachable.get();
+        return withSession(unreachable.get());
     }
 
     // The documents handed to the print dialog stand-in.

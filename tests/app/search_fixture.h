@@ -59,7 +59,11 @@ public:
         awaitTask(service.saveAuthToken(token));
         authCheck = std::make_unique<AuthCheckState>();
         authCheck->setContext(context());
-        authCheck->setSnackbarManager(&snackbarManager);
+        // The states reach both through their context, whichever of these they are given.
+        for (AppContext *each : {context(), unreachableContext.get(), untrustedContext.get()}) {
+            each->setSessionHolder(authCheck.get());
+            each->setBanners(&snackbarManager);
+        }
         awaitTask(authCheck->getAuthTokenFromLocalStorage());
         accessToken = tokens.first;
     }

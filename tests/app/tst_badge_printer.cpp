@@ -149,7 +149,7 @@ void TestBadgePrinter::outcomes() {
     QSignalSpy banners(&snackbar, &SnackbarManagerState::bannerRequested);
     BadgePrinter printer;
     printer.setContext(&context);
-    printer.setSnackbarManager(&snackbar);
+    context.setBanners(&snackbar);
 
     awaitTask(printer.printUsingPrinting(base + QStringLiteral("badges/x.pdf")));
     QTRY_VERIFY(printService.opened > 0 || !banners.isEmpty());
@@ -205,8 +205,8 @@ void TestBadgePrinter::checkInTab() {
     AppContext context(fixture.services(), &printService, nullptr);
     CheckInPageState page;
     page.setContext(&context);
-    page.setAuthCheck(&fixture.authCheck);
-    page.setSnackbarManager(&fixture.snackbar);
+    page.context()->setSessionHolder(&fixture.authCheck);
+    page.context()->setBanners(&fixture.snackbar);
     QSignalSpy banners(&fixture.snackbar, &SnackbarManagerState::bannerRequested);
 
     awaitTask(page.onScanSubmitted(QStringLiteral("checkin/") + ticket));
@@ -254,8 +254,8 @@ void TestBadgePrinter::searchTab() {
     AppContext context(fixture.services(), &printService, nullptr);
     SearchPageState state;
     state.setContext(&context);
-    state.setAuthCheck(fixture.authCheck.get());
-    state.setSnackbarManager(&fixture.snackbarManager);
+    state.context()->setSessionHolder(fixture.authCheck.get());
+    state.context()->setBanners(&fixture.snackbarManager);
     {
         QSignalSpy searched(state.guests(), &QAbstractItemModel::modelReset);
         state.start();

@@ -117,11 +117,11 @@ private slots:
         banners = std::make_unique<SnackbarManagerState>();
         session = std::make_unique<AuthCheckState>();
         session->setContext(f->context());
-        session->setSnackbarManager(banners.get());
+        session->context()->setBanners(banners.get());
         login = std::make_unique<LoginPageState>();
         login->setContext(f->context());
-        login->setAuthCheck(session.get());
-        login->setSnackbarManager(banners.get());
+        login->context()->setSessionHolder(session.get());
+        login->context()->setBanners(banners.get());
         bannerSpy =
             std::make_unique<QSignalSpy>(banners.get(), &SnackbarManagerState::bannerRequested);
     }

@@ -76,7 +76,7 @@ void TestPrintPlugin::eachBadge() {
     QSignalSpy banners(&snackbar, &SnackbarManagerState::bannerRequested);
     BadgePrinter printer;
     printer.setContext(&context);
-    printer.setSnackbarManager(&snackbar);
+    context.setBanners(&snackbar);
     const QString address = app.server.baseUrl().toString() + QStringLiteral("badges/x.pdf");
 
     int dialogs = 0;

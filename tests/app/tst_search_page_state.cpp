@@ -62,8 +62,8 @@ class TestSearchPageState : public QObject {
     std::unique_ptr<SearchPageState> makeState() {
         auto state = std::make_unique<SearchPageState>();
         state->setContext(f.context());
-        state->setAuthCheck(f.authCheck.get());
-        state->setSnackbarManager(&f.snackbarManager);
+        state->context()->setSessionHolder(f.authCheck.get());
+        state->context()->setBanners(&f.snackbarManager);
         return state;
     }
 

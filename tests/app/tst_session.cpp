@@ -86,7 +86,7 @@ private slots:
         banners = std::make_unique<SnackbarManagerState>();
         session = std::make_unique<AuthCheckState>();
         session->setContext(f->context());
-        session->setSnackbarManager(banners.get());
+        session->context()->setBanners(banners.get());
         bannerSpy =
             std::make_unique<QSignalSpy>(banners.get(), &SnackbarManagerState::bannerRequested);
         sessionSpy = std::make_unique<QSignalSpy>(session.get(), &AuthCheckState::sessionChanged);

@@ -48,7 +48,7 @@ private slots:
         SnackbarManagerState banners;
         AuthCheckState session;
         session.setContext(f.context());
-        session.setSnackbarManager(&banners);
+        session.context()->setBanners(&banners);
         QSignalSpy sessionSpy(&session, &AuthCheckState::sessionChanged);
         const QString email = QStringLiteral("einlass@tallivo.example");
         const QString password = QStringLiteral("Einlass-Demo-2025");

@@ -35,8 +35,8 @@ class TestSettingsPageState : public QObject {
     std::unique_ptr<SettingsPageState> shownState() {
         auto state = std::make_unique<SettingsPageState>();
         state->setContext(f.context());
-        state->setAuthCheck(f.authCheck.get());
-        state->setSnackbarManager(&f.snackbarManager);
+        state->context()->setSessionHolder(f.authCheck.get());
+        state->context()->setBanners(&f.snackbarManager);
         QSignalSpy updated(state.get(), &SettingsPageState::stateChanged);
         state->start();
         if (state->checkinModeValue().isEmpty() && !updated.wait(5000))

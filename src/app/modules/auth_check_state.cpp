@@ -77,17 +77,6 @@ void AuthCheckState::setContext(AppContext *context) {
     emit contextChanged();
 }
 
-SnackbarManagerState *AuthCheckState::snackbarManager() const {
-    return m_snackbarManager;
-}
-
-void AuthCheckState::setSnackbarManager(SnackbarManagerState *manager) {
-    if (m_snackbarManager == manager)
-        return;
-    m_snackbarManager = manager;
-    emit snackbarManagerChanged();
-}
-
 ServiceContext AuthCheckState::services() const {
     if (!m_context)
         throw Failure(QStringLiteral("The session holder has no application context"));
@@ -95,8 +84,8 @@ ServiceContext AuthCheckState::services() const {
 }
 
 void AuthCheckState::showBanner(const QString &message, bool isError) const {
-    if (m_snackbarManager)
-        m_snackbarManager->showSnackBar(message, isError);
+    if (auto *banners = bannersOf(m_context))
+        banners->showSnackBar(message, isError);
     else
         qCWarning(lcSession).noquote() << "No banner host for:" << message;
 }
@@ -139,7 +128,7 @@ QCoro::Task<HttpResponse> AuthCheckState::authenticateWithPw(QString email, QStr
 QCoro::Task<PasswordLogin> AuthCheckState::logInWithPw(QString email, QString password,
                                                        QString tfaCode) {
     QPointer self(this);
-    QPointer<SnackbarManagerState> banners = m_snackbarManager;
+    QPointer<SnackbarManagerState> banners = bannersOf(m_context);
     const quint64 logOuts = m_logOuts;
     std::exception_ptr fault;
     try {

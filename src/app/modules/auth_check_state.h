@@ -30,8 +30,6 @@ class AuthCheckState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(tallivo::AppContext *context READ context WRITE setContext NOTIFY contextChanged)
-    Q_PROPERTY(tallivo::SnackbarManagerState *snackbarManager READ snackbarManager WRITE
-                   setSnackbarManager NOTIFY snackbarManagerChanged)
     Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY sessionChanged)
     Q_PROPERTY(bool tokenLoaded READ tokenLoaded NOTIFY sessionChanged)
 public:
@@ -43,8 +41,6 @@ public:
 
     AppContext *context() const;
     void setContext(AppContext *context);
-    SnackbarManagerState *snackbarManager() const;
-    void setSnackbarManager(SnackbarManagerState *manager);
     bool loggedIn() const { return m_loggedIn; }
     bool tokenLoaded() const { return m_authToken.has_value(); }
     const std::optional<AuthToken> &authToken() const { return m_authToken; }
@@ -68,7 +64,6 @@ public:
 
 signals:
     void contextChanged();
-    void snackbarManagerChanged();
     // Emitted at the end of every completed load of the token (a rebuild of the gate).
     void sessionChanged();
 
@@ -89,7 +84,6 @@ private:
     QCoro::Task<void> removeStoredToken();
 
     QPointer<AppContext> m_context;
-    QPointer<SnackbarManagerState> m_snackbarManager;
     std::optional<AuthToken> m_authToken;
     quint64 m_authTokenSession = 0; // the session that m_authToken was loaded in
     bool m_loggedIn = false;

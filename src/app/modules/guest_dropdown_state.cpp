@@ -72,20 +72,6 @@ void GuestDropdownState::setContext(AppContext *context) {
     emit contextChanged();
 }
 
-void GuestDropdownState::setAuthCheck(AuthCheckState *authCheck) {
-    if (m_authCheck == authCheck)
-        return;
-    m_authCheck = authCheck;
-    emit authCheckChanged();
-}
-
-void GuestDropdownState::setSnackbarManager(SnackbarManagerState *manager) {
-    if (m_snackbarManager == manager)
-        return;
-    m_snackbarManager = manager;
-    emit snackbarManagerChanged();
-}
-
 void GuestDropdownState::setGuest(const Guest &guest) {
     m_guest = guest;
     emit guestChanged();
@@ -202,8 +188,8 @@ QCoro::Task<void> GuestDropdownState::checkInOutCurrentLists(Action action) {
         if (!outcome.notice.isEmpty())
             message += QLatin1Char(' ') + outcome.notice;
         qCInfo(lcSearch).noquote() << "Outcome after the view moved on:" << message;
-        if (m_snackbarManager)
-            m_snackbarManager->showSnackBar(message, !outcome.succeeded);
+        if (auto *banners = bannersOf(m_context))
+            banners->showSnackBar(message, !outcome.succeeded);
         co_return;
     }
     if (outcome.succeeded)
@@ -212,8 +198,8 @@ QCoro::Task<void> GuestDropdownState::checkInOutCurrentLists(Action action) {
         onFailure(outcome.text);
     if (self && !outcome.notice.isEmpty()) {
         qCInfo(lcSearch).noquote() << outcome.notice;
-        if (m_snackbarManager)
-            m_snackbarManager->showSnackBar(outcome.notice, false);
+        if (auto *banners = bannersOf(m_context))
+            banners->showSnackBar(outcome.notice, false);
     }
 }
 
@@ -222,8 +208,8 @@ GuestDropdownState::Outcome GuestDropdownState::judge(const CheckInOutAnswer &an
     qCDebug(lcSearch) << "Check-in/out answered with status" << answer.statusCode;
     switch (answer.kind) {
     case VisitAnswer::Kind::expiredToken:
-        if (m_authCheck)
-            m_authCheck->startCheckTokenValidity();
+        if (auto *holder = sessionHolderOf(m_context))
+            holder->startCheckTokenValidity();
         return {false, faultText::expiredToken, {}};
     case VisitAnswer::Kind::notAnObject:
         return {false, texts::notAnObject, {}};

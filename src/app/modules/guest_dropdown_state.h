@@ -36,10 +36,6 @@ class GuestDropdownState : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(tallivo::AppContext *context READ context WRITE setContext NOTIFY contextChanged)
-    Q_PROPERTY(tallivo::AuthCheckState *authCheck READ authCheck WRITE setAuthCheck NOTIFY
-                   authCheckChanged)
-    Q_PROPERTY(tallivo::SnackbarManagerState *snackbarManager READ snackbarManager WRITE
-                   setSnackbarManager NOTIFY snackbarManagerChanged)
     // A tallivo::Guest.
     Q_PROPERTY(QVariant guest READ guestVariant WRITE setGuestVariant NOTIFY guestChanged)
     Q_PROPERTY(bool isExpanded READ isExpanded WRITE setExpanded NOTIFY isExpandedChanged)
@@ -58,10 +54,6 @@ public:
 
     AppContext *context() const { return m_context; }
     void setContext(AppContext *context);
-    AuthCheckState *authCheck() const { return m_authCheck; }
-    void setAuthCheck(AuthCheckState *authCheck);
-    SnackbarManagerState *snackbarManager() const { return m_snackbarManager; }
-    void setSnackbarManager(SnackbarManagerState *manager);
 
     const Guest &guest() const { return m_guest; }
     void setGuest(const Guest &guest);
@@ -118,8 +110,6 @@ public:
 
 signals:
     void contextChanged();
-    void authCheckChanged();
-    void snackbarManagerChanged();
     void guestChanged();
     void isExpandedChanged();
     void pendingChanged();
@@ -141,8 +131,6 @@ private:
     void requestFinished(const QString &guestId);
 
     QPointer<AppContext> m_context;
-    QPointer<AuthCheckState> m_authCheck;
-    QPointer<SnackbarManagerState> m_snackbarManager;
     std::shared_ptr<ActionSequence> m_actions;
     std::shared_ptr<PendingCheckIns> m_pending;
     QMetaObject::Connection m_pendingConnection;

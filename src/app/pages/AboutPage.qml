@@ -9,8 +9,6 @@ import TallivoScanner
 Page {
     id: root
     required property AppContext context
-    required property AuthCheckState authCheck
-    required property SnackbarManagerState snackbarManager
     // The navigator this page was pushed onto; null as a tab.
     property StackView navigator: null
 

@@ -7,8 +7,6 @@ import TallivoScanner
 Page {
     id: root
     required property AppContext context
-    required property AuthCheckState authCheck
-    required property SnackbarManagerState snackbarManager
 
     function reset() {}
 
@@ -33,7 +31,7 @@ Page {
             Layout.fillWidth: true
             text: "Ausloggen"
             color: Colors.checkOutRed
-            onPressed: root.authCheck.startClearAuthTokenFromLocalStorage()
+            onPressed: root.context.sessionHolder.startClearAuthTokenFromLocalStorage()
         }
     }
 }

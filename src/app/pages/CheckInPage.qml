@@ -9,8 +9,6 @@ import TallivoScanner
 Item {
     id: root
     required property AppContext context
-    required property AuthCheckState authCheck
-    required property SnackbarManagerState snackbarManager
 
     readonly property CheckInPageState state: pageState
 
@@ -77,8 +75,6 @@ Item {
     CheckInPageState {
         id: pageState
         context: root.context
-        authCheck: root.authCheck
-        snackbarManager: root.snackbarManager
         // The failure view must be acknowledged before the next scan, so it takes the focus
         // itself: Enter or Space presses "Nächsten Gast scannen", and nothing typed meanwhile
         // collects in the hidden scan field.

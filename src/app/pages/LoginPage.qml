@@ -21,9 +21,7 @@ Item {
 
     LoginPageState {
         id: loginState
-        authCheck: AuthCheck.of
-        snackbarManager: SnackbarManager.of
-        context: authCheck ? authCheck.context : null
+        context: AuthCheck.of ? AuthCheck.of.context : null
         Component.onCompleted: startLoadDomain()
     }
 
@@ -41,8 +39,6 @@ Item {
             return
         navigator.push(Qt.resolvedUrl("AboutPage.qml"), {
             context: loginState.context,
-            authCheck: null,
-            snackbarManager: loginState.snackbarManager,
             navigator: navigator
         })
     }

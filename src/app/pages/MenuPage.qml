@@ -9,7 +9,6 @@ import TallivoScanner
 Item {
     id: menu
     readonly property AuthCheckState authCheck: AuthCheck.of
-    readonly property SnackbarManagerState snackbarManager: SnackbarManager.of
     readonly property AppContext context: authCheck ? authCheck.context : null
     readonly property alias view: view
 
@@ -28,22 +27,16 @@ Item {
     CheckInPage {
         id: checkInPage
         context: menu.context
-        authCheck: menu.authCheck
-        snackbarManager: menu.snackbarManager
     }
     SearchPage {
         id: searchPage
         shown: view.openedPages.indexOf(1) >= 0
         context: menu.context
-        authCheck: menu.authCheck
-        snackbarManager: menu.snackbarManager
     }
     SettingsPage {
         id: settingsPage
         shown: view.openedPages.indexOf(2) >= 0
         context: menu.context
-        authCheck: menu.authCheck
-        snackbarManager: menu.snackbarManager
     }
     // These two do nothing before they are shown: each is made at its first show.
     Loader {
@@ -52,8 +45,6 @@ Item {
         function reset() { if (item) item.reset() }
         sourceComponent: AccountPage {
             context: menu.context
-            authCheck: menu.authCheck
-            snackbarManager: menu.snackbarManager
         }
     }
     Loader {
@@ -62,8 +53,6 @@ Item {
         function reset() { if (item) item.reset() }
         sourceComponent: AboutPage {
             context: menu.context
-            authCheck: menu.authCheck
-            snackbarManager: menu.snackbarManager
         }
     }
 }

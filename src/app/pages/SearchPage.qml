@@ -8,8 +8,6 @@ import TallivoScanner
 Item {
     id: root
     required property AppContext context
-    required property AuthCheckState authCheck
-    required property SnackbarManagerState snackbarManager
 
     readonly property color green: Colors.checkInGreen
     readonly property color red: Colors.checkOutRed
@@ -51,8 +49,6 @@ Item {
         id: searchState
         objectName: "searchPageState"
         context: root.context
-        authCheck: root.authCheck
-        snackbarManager: root.snackbarManager
     }
 
     Loader {

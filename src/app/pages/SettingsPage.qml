@@ -7,8 +7,6 @@ import TallivoScanner
 Item {
     id: root
     required property AppContext context
-    required property AuthCheckState authCheck
-    required property SnackbarManagerState snackbarManager
 
     // False keeps the view unbuilt (the settings are read all the same): the menu sets it until
     // the tab is first opened. It does not go back to false.
@@ -20,8 +18,6 @@ Item {
     SettingsPageState {
         id: settingsState
         context: root.context
-        authCheck: root.authCheck
-        snackbarManager: root.snackbarManager
     }
 
     Loader {

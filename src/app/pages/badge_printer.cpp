@@ -78,8 +78,8 @@ QCoro::Task<void> BadgePrinter::printUsingPrinting(QString address) {
     }
     qCDebug(lcPrint) << "Badge download answered with status" << response.statusCode;
     if (text.contains(QLatin1String("doctype"))) {
-        if (m_snackbarManager)
-            m_snackbarManager->showSnackBar(noBadgeText, true);
+        if (auto *banners = bannersOf(m_context))
+            banners->showSnackBar(noBadgeText, true);
         qCInfo(lcPrint).noquote() << noBadgeText;
         co_return;
     }
@@ -104,8 +104,8 @@ QCoro::Task<void> BadgePrinter::printUsingPrinting(QString address) {
 
 void BadgePrinter::fail(const QString &message, const QString &cause) {
     qCWarning(lcPrint).noquote() << "Badge print:" << cause;
-    if (m_snackbarManager)
-        m_snackbarManager->showSnackBar(message, true);
+    if (auto *banners = bannersOf(m_context))
+        banners->showSnackBar(message, true);
 }
 
 } // namespace tallivo

@@ -19,7 +19,6 @@ public:
     explicit BadgePrinter(QObject *parent = nullptr);
 
     void setContext(AppContext *context) { m_context = context; }
-    void setSnackbarManager(SnackbarManagerState *manager) { m_snackbarManager = manager; }
 
     // Base URL and label path joined as they are: nothing inserted, removed or escaped.
     static QString badgeAddress(const QString &baseUrl, const QString &labelPath);
@@ -38,7 +37,6 @@ private:
     void fail(const QString &message, const QString &cause);
 
     QPointer<AppContext> m_context;
-    QPointer<SnackbarManagerState> m_snackbarManager;
 };
 
 } // namespace tallivo

@@ -57,21 +57,6 @@ void CheckInPageState::setContext(AppContext *context) {
     emit contextChanged();
 }
 
-void CheckInPageState::setAuthCheck(AuthCheckState *authCheck) {
-    if (m_authCheck == authCheck)
-        return;
-    m_authCheck = authCheck;
-    emit authCheckChanged();
-}
-
-void CheckInPageState::setSnackbarManager(SnackbarManagerState *manager) {
-    if (m_snackbarManager == manager)
-        return;
-    m_snackbarManager = manager;
-    m_badgePrinter->setSnackbarManager(manager);
-    emit snackbarManagerChanged();
-}
-
 void CheckInPageState::setScanText(const QString &text) {
     if (m_scanText == text)
         return;
@@ -447,15 +432,15 @@ QCoro::Task<void> CheckInPageState::printLabel() {
 }
 
 void CheckInPageState::startCheckTokenValidity() {
-    if (m_authCheck)
-        m_authCheck->startCheckTokenValidity();
+    if (auto *holder = sessionHolderOf(m_context))
+        holder->startCheckTokenValidity();
     else
         qCWarning(lcCheckIn) << "Expired token, but no session holder to check it";
 }
 
 void CheckInPageState::showBanner(const QString &message, bool isError) {
-    if (m_snackbarManager)
-        m_snackbarManager->showSnackBar(message, isError);
+    if (auto *banners = bannersOf(m_context))
+        banners->showSnackBar(message, isError);
     else
         qCWarning(lcCheckIn).noquote() << "No banner host for:" << message;
 }

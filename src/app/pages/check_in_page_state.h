@@ -39,10 +39,6 @@ class CheckInPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(tallivo::AppContext *context READ context WRITE setContext NOTIFY contextChanged)
-    Q_PROPERTY(tallivo::AuthCheckState *authCheck READ authCheck WRITE setAuthCheck NOTIFY
-                   authCheckChanged)
-    Q_PROPERTY(tallivo::SnackbarManagerState *snackbarManager READ snackbarManager WRITE
-                   setSnackbarManager NOTIFY snackbarManagerChanged)
     Q_PROPERTY(QString scanText READ scanText WRITE setScanText NOTIFY scanTextChanged)
     Q_PROPERTY(tallivo::GuestListModel *guestList READ guestList CONSTANT)
     Q_PROPERTY(bool showsGuestInfo READ showsGuestInfo NOTIFY showsGuestInfoChanged)
@@ -76,10 +72,6 @@ public:
 
     AppContext *context() const { return m_context; }
     void setContext(AppContext *context);
-    AuthCheckState *authCheck() const { return m_authCheck; }
-    void setAuthCheck(AuthCheckState *authCheck);
-    SnackbarManagerState *snackbarManager() const { return m_snackbarManager; }
-    void setSnackbarManager(SnackbarManagerState *manager);
 
     QString scanText() const { return m_scanText; }
     void setScanText(const QString &text);
@@ -125,8 +117,6 @@ public:
 
 signals:
     void contextChanged();
-    void authCheckChanged();
-    void snackbarManagerChanged();
     void scanTextChanged();
     // Each view property has its own signal, sent only when its value changed, so that a state
     // update re-evaluates only the view's bindings that it concerns.
@@ -195,8 +185,6 @@ private:
     };
 
     QPointer<AppContext> m_context;
-    QPointer<AuthCheckState> m_authCheck;
-    QPointer<SnackbarManagerState> m_snackbarManager;
     BadgePrinter *m_badgePrinter;
     GuestListModel *m_guestList;
     ResultFeedback *m_feedback;

@@ -80,20 +80,6 @@ void LoginPageState::setContext(AppContext *context) {
     emit currentDomainChanged();
 }
 
-void LoginPageState::setAuthCheck(AuthCheckState *authCheck) {
-    if (m_authCheck == authCheck)
-        return;
-    m_authCheck = authCheck;
-    emit authCheckChanged();
-}
-
-void LoginPageState::setSnackbarManager(SnackbarManagerState *manager) {
-    if (m_snackbarManager == manager)
-        return;
-    m_snackbarManager = manager;
-    emit snackbarManagerChanged();
-}
-
 void LoginPageState::setEmail(const QString &email) {
     if (m_email == email)
         return;
@@ -135,8 +121,8 @@ void LoginPageState::setServerSlowAfterMs(int milliseconds) {
 }
 
 void LoginPageState::showSnackBar(const QString &message, bool isError) const {
-    if (m_snackbarManager)
-        m_snackbarManager->showSnackBar(message, isError);
+    if (auto *banners = bannersOf(m_context))
+        banners->showSnackBar(message, isError);
 }
 
 void LoginPageState::setLoginPending(bool pending) {
@@ -172,7 +158,7 @@ QCoro::Task<void> LoginPageState::onLoginButtonPressed() {
         co_return;
     }
     QPointer self(this);
-    QPointer<AuthCheckState> authCheck = m_authCheck;
+    QPointer<AuthCheckState> authCheck = sessionHolderOf(m_context);
     if (!authCheck)
         throw Failure(QStringLiteral("The login screen has no session holder"));
     const QString code = m_tfaCode;

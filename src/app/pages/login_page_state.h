@@ -20,10 +20,6 @@ class LoginPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(tallivo::AppContext *context READ context WRITE setContext NOTIFY contextChanged)
-    Q_PROPERTY(tallivo::AuthCheckState *authCheck READ authCheck WRITE setAuthCheck NOTIFY
-                   authCheckChanged)
-    Q_PROPERTY(tallivo::SnackbarManagerState *snackbarManager READ snackbarManager WRITE
-                   setSnackbarManager NOTIFY snackbarManagerChanged)
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY formChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY formChanged)
     Q_PROPERTY(QString tfaCode READ tfaCode WRITE setTfaCode NOTIFY formChanged)
@@ -56,10 +52,6 @@ public:
 
     AppContext *context() const { return m_context; }
     void setContext(AppContext *context);
-    AuthCheckState *authCheck() const { return m_authCheck; }
-    void setAuthCheck(AuthCheckState *authCheck);
-    SnackbarManagerState *snackbarManager() const { return m_snackbarManager; }
-    void setSnackbarManager(SnackbarManagerState *manager);
 
     QString email() const { return m_email; }
     void setEmail(const QString &email);
@@ -92,8 +84,6 @@ public:
 
 signals:
     void contextChanged();
-    void authCheckChanged();
-    void snackbarManagerChanged();
     void formChanged();
     void currentDomainChanged();
     void loginPendingChanged();
@@ -104,8 +94,6 @@ private:
     void setLoginPending(bool pending);
 
     QPointer<AppContext> m_context;
-    QPointer<AuthCheckState> m_authCheck;
-    QPointer<SnackbarManagerState> m_snackbarManager;
     QString m_email;
     QString m_password;
     QString m_tfaCode;

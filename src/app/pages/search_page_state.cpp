@@ -104,21 +104,6 @@ void SearchPageState::setContext(AppContext *context) {
     emit contextChanged();
 }
 
-void SearchPageState::setAuthCheck(AuthCheckState *authCheck) {
-    if (m_authCheck == authCheck)
-        return;
-    m_authCheck = authCheck;
-    emit authCheckChanged();
-}
-
-void SearchPageState::setSnackbarManager(SnackbarManagerState *manager) {
-    if (m_snackbarManager == manager)
-        return;
-    m_snackbarManager = manager;
-    m_badgePrinter->setSnackbarManager(manager);
-    emit snackbarManagerChanged();
-}
-
 void SearchPageState::setSearchText(const QString &text) {
     if (m_searchText == text)
         return;
@@ -159,8 +144,8 @@ void SearchPageState::start() {
 }
 
 void SearchPageState::startCheckTokenValidity() {
-    if (m_authCheck)
-        m_authCheck->startCheckTokenValidity();
+    if (auto *holder = sessionHolderOf(m_context))
+        holder->startCheckTokenValidity();
 }
 
 QCoro::Task<void> SearchPageState::initDropDowns() {
@@ -343,8 +328,6 @@ GuestDropdownState *SearchPageState::makeRow(const Guest &guest) {
     row->setPendingCheckIns(m_pendingCheckIns);
     row->setSlowAfterMs(m_slowAfterMs);
     row->setContext(m_context);
-    row->setAuthCheck(m_authCheck);
-    row->setSnackbarManager(m_snackbarManager);
     row->setGuest(guest);
     row->setExpanded(isRowExpanded(guest));
     connect(row, &GuestDropdownState::select, this,

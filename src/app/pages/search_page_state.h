@@ -37,10 +37,6 @@ class SearchPageState : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(tallivo::AppContext *context READ context WRITE setContext NOTIFY contextChanged)
-    Q_PROPERTY(tallivo::AuthCheckState *authCheck READ authCheck WRITE setAuthCheck NOTIFY
-                   authCheckChanged)
-    Q_PROPERTY(tallivo::SnackbarManagerState *snackbarManager READ snackbarManager WRITE
-                   setSnackbarManager NOTIFY snackbarManagerChanged)
     Q_PROPERTY(QString selectedEventId READ selectedEventId NOTIFY stateChanged)
     // Told only when the offered events change: the event select's list is not touched by the
     // state updates of searches and outcomes (an open list stays as it is).
@@ -77,10 +73,6 @@ public:
 
     AppContext *context() const { return m_context; }
     void setContext(AppContext *context);
-    AuthCheckState *authCheck() const { return m_authCheck; }
-    void setAuthCheck(AuthCheckState *authCheck);
-    SnackbarManagerState *snackbarManager() const { return m_snackbarManager; }
-    void setSnackbarManager(SnackbarManagerState *manager);
 
     QString selectedEventId() const { return m_selectedEventId; }
     QVariantList eventItems() const { return m_eventItems; }
@@ -127,8 +119,6 @@ public:
 
 signals:
     void contextChanged();
-    void authCheckChanged();
-    void snackbarManagerChanged();
     void searchTextChanged();
     void eventItemsChanged();
     // One state update: the view redraws after it.
@@ -142,8 +132,6 @@ private:
     void startCheckTokenValidity();
 
     QPointer<AppContext> m_context;
-    QPointer<AuthCheckState> m_authCheck;
-    QPointer<SnackbarManagerState> m_snackbarManager;
     std::optional<EventService> m_eventService;
     std::optional<GuestService> m_guestService;
     std::optional<DomainService> m_domainService;

@@ -41,20 +41,6 @@ void SettingsPageState::setContext(AppContext *context) {
     emit contextChanged();
 }
 
-void SettingsPageState::setAuthCheck(AuthCheckState *authCheck) {
-    if (m_authCheck == authCheck)
-        return;
-    m_authCheck = authCheck;
-    emit authCheckChanged();
-}
-
-void SettingsPageState::setSnackbarManager(SnackbarManagerState *manager) {
-    if (m_snackbarManager == manager)
-        return;
-    m_snackbarManager = manager;
-    emit snackbarManagerChanged();
-}
-
 QString SettingsPageState::checkinModeText(CheckinMode mode) {
     switch (mode) {
     case CheckinMode::checkIn:

@@ -28,10 +28,6 @@ class SettingsPageState : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(tallivo::AppContext *context READ context WRITE setContext NOTIFY contextChanged)
-    Q_PROPERTY(tallivo::AuthCheckState *authCheck READ authCheck WRITE setAuthCheck NOTIFY
-                   authCheckChanged)
-    Q_PROPERTY(tallivo::SnackbarManagerState *snackbarManager READ snackbarManager WRITE
-                   setSnackbarManager NOTIFY snackbarManagerChanged)
     Q_PROPERTY(QString checkinModeValue READ checkinModeValue NOTIFY stateChanged)
     Q_PROPERTY(QString escortCheckinModeValue READ escortCheckinModeValue NOTIFY stateChanged)
     Q_PROPERTY(QVariantList checkinModeItems READ checkinModeItems NOTIFY itemsChanged)
@@ -50,10 +46,6 @@ public:
 
     AppContext *context() const { return m_context; }
     void setContext(AppContext *context);
-    AuthCheckState *authCheck() const { return m_authCheck; }
-    void setAuthCheck(AuthCheckState *authCheck);
-    SnackbarManagerState *snackbarManager() const { return m_snackbarManager; }
-    void setSnackbarManager(SnackbarManagerState *manager);
 
     QString checkinModeValue() const { return m_checkinModeValue; }
     QString escortCheckinModeValue() const { return m_escortCheckinModeValue; }
@@ -88,15 +80,11 @@ public:
 
 signals:
     void contextChanged();
-    void authCheckChanged();
-    void snackbarManagerChanged();
     void stateChanged();
     void itemsChanged();
 
 private:
     QPointer<AppContext> m_context;
-    QPointer<AuthCheckState> m_authCheck;
-    QPointer<SnackbarManagerState> m_snackbarManager;
     std::optional<ScannerSettingsService> m_scannerSettingsService;
 
     QString m_checkinModeValue;

@@ -17,8 +17,6 @@ Item {
             initialItem: CheckInPage {
                 id: checkInPage
                 context: fixture.context
-                authCheck: fixture.authCheck
-                snackbarManager: fixture.snackbarManager
             }
         }
     }
@@ -38,8 +36,6 @@ Item {
                     anchors.fill: parent
                     sourceComponent: CheckInPage {
                         context: fixture.context
-                        authCheck: fixture.authCheck
-                        snackbarManager: fixture.snackbarManager
                     }
                 }
             }

@@ -13,8 +13,6 @@ Item {
         CheckInPage {
             anchors.fill: parent
             context: fixture.context
-            authCheck: fixture.authCheck
-            snackbarManager: fixture.snackbarManager
         }
     }
 

@@ -14,8 +14,6 @@ Item {
             width: root.width
             height: root.height
             context: testContext
-            authCheck: testAuthCheck
-            snackbarManager: testSnackbar
         }
     }
 
