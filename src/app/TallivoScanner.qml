@@ -52,7 +52,6 @@ Item {
 
     StackView {
         id: navigator
-        objectName: "navigator"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: memoryOnlyNotice.bottom
@@ -76,7 +75,8 @@ Item {
         }
     }
 
-    // Every screen state reaches the session holder and the banner host through the context.
+    // Every screen reaches the session holder, the banner host and the navigator through the
+    // context.
     Binding {
         target: root.context
         property: "sessionHolder"
@@ -86,6 +86,11 @@ Item {
         target: root.context
         property: "banners"
         value: host.snackbarManagerState
+    }
+    Binding {
+        target: root.context
+        property: "navigator"
+        value: navigator
     }
 
     Connections {

@@ -43,6 +43,17 @@ void AppContext::setBanners(SnackbarManagerState *banners) {
     emit bannersChanged();
 }
 
+QObject *AppContext::navigator() const {
+    return m_navigator;
+}
+
+void AppContext::setNavigator(QObject *navigator) {
+    if (m_navigator == navigator)
+        return;
+    m_navigator = navigator;
+    emit navigatorChanged();
+}
+
 AuthCheckState *sessionHolderOf(const AppContext *context) {
     return context ? context->sessionHolder() : nullptr;
 }

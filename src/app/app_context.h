@@ -34,6 +34,9 @@ class AppContext : public QObject {
                    NOTIFY sessionHolderChanged)
     Q_PROPERTY(
         tallivo::SnackbarManagerState *banners READ banners WRITE setBanners NOTIFY bannersChanged)
+    // The stack view over the whole window, for pages pushed over everything (the camera, the app
+    // information before sign-in).
+    Q_PROPERTY(QObject *navigator READ navigator WRITE setNavigator NOTIFY navigatorChanged)
 public:
     // Without a media plug-in the results are silent and the camera cannot be started.
     AppContext(ServiceContext services, PrintService *printService, UrlOpener *urlOpener,
@@ -50,6 +53,8 @@ public:
     void setSessionHolder(AuthCheckState *holder);
     SnackbarManagerState *banners() const;
     void setBanners(SnackbarManagerState *banners);
+    QObject *navigator() const;
+    void setNavigator(QObject *navigator);
 
     // The credential storage whose keychain may be missing; main() hands it in.
     void watchCredentials(FallbackCredentialStore *credentials);
@@ -59,6 +64,7 @@ signals:
     void credentialsInMemoryOnlyChanged();
     void sessionHolderChanged();
     void bannersChanged();
+    void navigatorChanged();
 
 private:
     ServiceContext m_services;
@@ -68,6 +74,7 @@ private:
     FallbackCredentialStore *m_credentials = nullptr;
     QPointer<AuthCheckState> m_sessionHolder;
     QPointer<SnackbarManagerState> m_banners;
+    QPointer<QObject> m_navigator;
 };
 
 // The session holder and the banner host of a context that may be missing; null without.

@@ -90,17 +90,9 @@ Item {
     property Item cameraPage: null
     property StackView cameraNavigator: null
 
-    function findNavigator() {
-        for (let item = root.parent; item; item = item.parent) {
-            if (item.objectName === "navigator")
-                return item
-        }
-        return null
-    }
-
     // The camera page's file is compiled at its first opening, not with this tab.
     function openCameraPage() {
-        const navigator = findNavigator()
+        const navigator = root.context ? root.context.navigator : null
         if (!navigator || root.cameraPage)
             return
         const page = navigator.push(Qt.resolvedUrl("CameraPage.qml"), {context: root.context})

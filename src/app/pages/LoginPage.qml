@@ -25,16 +25,8 @@ Item {
         Component.onCompleted: startLoadDomain()
     }
 
-    function findNavigator() {
-        for (let item = root.parent; item; item = item.parent) {
-            if (item.objectName === "navigator")
-                return item
-        }
-        return null
-    }
-
     function onInfoButtonPressed() {
-        const navigator = findNavigator()
+        const navigator = loginState.context ? loginState.context.navigator : null
         if (!navigator)
             return
         navigator.push(Qt.resolvedUrl("AboutPage.qml"), {

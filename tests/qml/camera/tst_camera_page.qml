@@ -11,7 +11,7 @@ Item {
     Component {
         id: appComponent
         StackView {
-            objectName: "navigator"
+            Component.onCompleted: fixture.context.navigator = this
             anchors.fill: parent
             readonly property CheckInPage page: checkInPage
             initialItem: CheckInPage {
@@ -26,7 +26,7 @@ Item {
     Component {
         id: menuInNavigatorComponent
         StackView {
-            objectName: "navigator"
+            Component.onCompleted: fixture.context.navigator = this
             anchors.fill: parent
             property alias menu: menu
             readonly property CheckInPage page: menu.item
