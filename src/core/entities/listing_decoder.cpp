@@ -85,14 +85,8 @@ QString keyPath(const RecordSpec &spec, std::string_view key) {
 // The SAX handler. It never throws for a wrong kind: a failure found early is kept until the
 // scanner has read the whole text, because a text that turns out not to be JSON fails as such, and
 // a later repetition of `items` replaces the list that failed.
-template <typename Record> class ListingReader {
+template <typename Record> class ListingReader : public JsonSaxTypes {
 public:
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
     explicit ListingReader(RecordType itemType)
         : m_itemSpec(&specOf(itemType)) {
         m_frames.resize(maxFrames);

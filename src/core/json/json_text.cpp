@@ -11,14 +11,8 @@ namespace tallivo {
 namespace {
 
 // Builds the document from the scanner's calls, with containers on a stack of its own.
-class DocumentBuilder {
+class DocumentBuilder : public JsonSaxTypes {
 public:
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
     explicit DocumentBuilder(const char *keepOnly)
         : m_keepOnly(keepOnly) {}
 
